@@ -1,6 +1,133 @@
 #include "CMd5Digest.h"
 
-CMd5Digest::CMd5Digest() { m_hexText[0] = 0; }
-CMd5Digest::CMd5Digest(const char*) { m_hexText[0] = 0; }
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// RFC 1321 working state.
+struct Md5Context {
+    uint32_t count[2];  // bytes fed, low and high word
+    uint32_t state[4];
+    unsigned char block[64];
+};
+
+inline uint32_t RotateLeft(uint32_t x, int n) {
+    return (x << n) | (x >> (32 - n));
+}
+
+const uint32_t kSine[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613,
+    0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193,
+    0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d,
+    0x02441453, 0xd8a1e681, 0xe7d3fbc8, 0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
+    0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122,
+    0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
+    0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665, 0xf4292244,
+    0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
+    0xeb86d391};
+
+const int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                        5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                        4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                        6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+
+void Transform(uint32_t state[4], const unsigned char block[64]) {
+    uint32_t x[16];
+    for (int i = 0; i < 16; ++i) {
+        x[i] = uint32_t(block[i * 4]) | (uint32_t(block[i * 4 + 1]) << 8) |
+               (uint32_t(block[i * 4 + 2]) << 16) | (uint32_t(block[i * 4 + 3]) << 24);
+    }
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    for (int i = 0; i < 64; ++i) {
+        uint32_t f;
+        int g;
+        if (i < 16) {
+            f = (b & c) | (~b & d);
+            g = i;
+        } else if (i < 32) {
+            f = (b & d) | (c & ~d);
+            g = (5 * i + 1) % 16;
+        } else if (i < 48) {
+            f = b ^ c ^ d;
+            g = (3 * i + 5) % 16;
+        } else {
+            f = c ^ (b | ~d);
+            g = (7 * i) % 16;
+        }
+        const uint32_t next = d;
+        d = c;
+        c = b;
+        b = b + RotateLeft(a + f + kSine[i] + x[g], kShift[i]);
+        a = next;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+}
+
+void Init(Md5Context& ctx) {
+    ctx.count[0] = ctx.count[1] = 0;
+    ctx.state[0] = 0x67452301;
+    ctx.state[1] = 0xefcdab89;
+    ctx.state[2] = 0x98badcfe;
+    ctx.state[3] = 0x10325476;
+}
+
+void Update(Md5Context& ctx, const unsigned char* input, size_t length) {
+    if (length == 0) return;
+    size_t index = ctx.count[0] % 64;
+    const uint64_t total = (uint64_t(ctx.count[1]) << 32 | ctx.count[0]) + length;
+    ctx.count[0] = uint32_t(total);
+    ctx.count[1] = uint32_t(total >> 32);
+    size_t i = 0;
+    if (index + length >= 64) {
+        i = 64 - index;
+        memcpy(ctx.block + index, input, i);
+        Transform(ctx.state, ctx.block);
+        for (; i + 63 < length; i += 64) Transform(ctx.state, input + i);
+        index = 0;
+    }
+    memcpy(ctx.block + index, input + i, length - i);
+}
+
+void Final(Md5Context& ctx, unsigned char digest[16]) {
+    const uint64_t bits = (uint64_t(ctx.count[1]) << 32 | ctx.count[0]) * 8;
+    unsigned char length[8];
+    for (int i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(bits >> (8 * i));
+    const size_t index = ctx.count[0] % 64;
+    const size_t padLength = index < 56 ? 56 - index : 120 - index;
+    unsigned char padding[64] = {0x80};
+    Update(ctx, padding, padLength);
+    Update(ctx, length, 8);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<unsigned char>(ctx.state[i] >> (8 * j));
+}
+
+}  // namespace
+
+CMd5Digest::CMd5Digest() {
+    Compute("", 0);
+}
+
+CMd5Digest::CMd5Digest(const char* text) {
+    Compute(text ? text : "", text ? strlen(text) : 0);
+}
+
 CMd5Digest::~CMd5Digest() = default;
-void CMd5Digest::Compute(const void*, size_t) {}
+
+void CMd5Digest::Compute(const void* bytes, size_t length) {
+    Md5Context ctx;
+    Init(ctx);
+    Update(ctx, static_cast<const unsigned char*>(bytes), length);
+    unsigned char digest[16];
+    Final(ctx, digest);
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        m_hexText[i * 2] = kHex[digest[i] >> 4];
+        m_hexText[i * 2 + 1] = kHex[digest[i] & 15];
+    }
+    m_hexText[32] = 0;
+}
