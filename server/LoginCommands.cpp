@@ -32,9 +32,10 @@ bool CheckAccount(CServerState& state, const std::string& account, const std::st
     return rows >= 1;
 }
 
-bool DoLogin(CServerState& state, const std::string& account, const std::string& password,
-             std::string& result) {
-    result.clear();
+namespace {
+
+bool TryLogin(CServerState& state, const std::string& account, const std::string& password,
+              std::string& result) {
     std::string error;
     if (CheckAccount(state, account, password, error)) {
         std::string sessionId;
@@ -53,6 +54,19 @@ bool DoLogin(CServerState& state, const std::string& account, const std::string&
     result = ErrorReply(state, error.empty() ? " Authentication fails, username or password error"
                                              : error);
     return false;
+}
+
+}  // namespace
+
+bool DoLogin(CServerState& state, const std::string& account, const std::string& password,
+             std::string& result) {
+    result.clear();
+    try {
+        return TryLogin(state, account, password, result);
+    } catch (...) {
+        result = ErrorReply(state, " User Authentication encountered an unknown error");
+        return false;
+    }
 }
 
 void HandleWebLogin(CServerState& state, CCommandRequest& request) {

@@ -41,9 +41,15 @@ void HandleExecUserFunc(CServerState& state, CCommandRequest& request) {
 
 void HandleReloadUserFunc(CServerState& state, CCommandRequest& request) {
     state.plugins.Unload();
-    if (!LoadConfiguredPlugin(state)) {
-        request.Write(ErrorReply(state, "Failure to load plug-ins"));
-        return;
+    try {
+        if (!LoadConfiguredPlugin(state)) {
+            request.Write(ErrorReply(state, "Failure to load plug-ins"));
+            return;
+        }
+    } catch (...) {
+        // A library that throws while it loads leaves no commands behind.
+        state.plugins.Unload();
+        LogMessage("Loading plug-in found that an unknown exception\n");
     }
     request.Write("success");
 }

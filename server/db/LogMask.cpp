@@ -36,7 +36,9 @@ size_t SkipQuoted(const std::string& s, size_t i, char close) {
     return s.size();
 }
 
-std::vector<Token> Tokenize(const std::string& s) {
+// The statement's tokens. Comments are no tokens: what each says (after
+// "--" up to the line's end, between "/*" and "*/") goes to comments.
+std::vector<Token> Tokenize(const std::string& s, std::vector<Token>& comments) {
     std::vector<Token> tokens;
     size_t i = 0;
     while (i < s.size()) {
@@ -46,13 +48,15 @@ std::vector<Token> Tokenize(const std::string& s) {
             continue;
         }
         if (s.compare(i, 2, "--") == 0) {
-            const size_t end = s.find('\n', i);
-            i = end == std::string::npos ? s.size() : end;
+            const size_t end = std::min(s.find('\n', i), s.size());
+            comments.push_back({kOther, i + 2, end});
+            i = end;
             continue;
         }
         if (s.compare(i, 2, "/*") == 0) {
-            const size_t end = s.find("*/", i + 2);
-            i = end == std::string::npos ? s.size() : end + 2;
+            const size_t end = std::min(s.find("*/", i + 2), s.size());
+            comments.push_back({kOther, i + 2, end});
+            i = end == s.size() ? end : end + 2;
             continue;
         }
         Token t{kOther, i, i + 1};
@@ -110,32 +114,50 @@ std::vector<Token> Tokenize(const std::string& s) {
 
 class CMasker {
 public:
-    explicit CMasker(const std::string& sql) : m_sql(sql), m_tokens(Tokenize(sql)), m_masked(m_tokens.size()) {
+    explicit CMasker(const std::string& sql)
+        : m_sql(sql), m_tokens(Tokenize(sql, m_comments)), m_masked(m_tokens.size()), m_names(m_tokens.size()) {
         // A rule for each shape of statement would always miss one: where a
-        // password can be written or compared, every literal is hidden.
-        bool every = false;
+        // password can be written or compared, every literal is hidden, and
+        // what the comments say.
         for (size_t i = 0; i < m_tokens.size(); ++i) {
             if (IsPasswordName(i)) {
-                every = true;
+                m_every = true;
                 MaskComparisons(i);
             }
-            if (IsWord(i, "insert") || IsWord(i, "replace")) every = MaskInsert(i) || every;
+            if (IsWord(i, "insert") || IsWord(i, "replace")) m_every = MaskInsert(i) || m_every;
         }
-        for (size_t i = 0; every && i < m_tokens.size(); ++i)
-            if (KindAt(i) == kString || KindAt(i) == kNumber) m_masked[i] = true;
+        for (size_t i = 0; m_every && i < m_tokens.size(); ++i) {
+            // SQLite takes a double-quoted word that names no column as a string.
+            const bool doubleQuoted = KindAt(i) == kQuotedIdent && m_sql[m_tokens[i].begin] == '"';
+            if (KindAt(i) == kString || KindAt(i) == kNumber || (doubleQuoted && !IsName(i))) m_masked[i] = true;
+        }
     }
 
     std::string Text() const {
-        std::string out;
-        size_t at = 0;
+        struct Edit {
+            size_t begin, end;
+            std::string text;
+        };
+        std::vector<Edit> edits;
         for (size_t i = 0; i < m_tokens.size(); ++i) {
             if (!m_masked[i]) continue;
             const Token& t = m_tokens[i];
-            out.append(m_sql, at, t.begin - at);
-            if (t.kind == kString) out += std::string("'") + kMaskedValue + "'";
-            else if (t.kind == kQuotedIdent) out += m_sql[t.begin] + std::string(kMaskedValue) + m_sql[t.begin];
-            else out += kMaskedValue;
-            at = t.end;
+            if (t.kind == kString) edits.push_back({t.begin, t.end, std::string("'") + kMaskedValue + "'"});
+            else if (t.kind == kQuotedIdent)
+                edits.push_back({t.begin, t.end, m_sql[t.begin] + std::string(kMaskedValue) + m_sql[t.begin]});
+            else edits.push_back({t.begin, t.end, kMaskedValue});
+        }
+        for (const Token& c : MaskedComments()) {
+            const bool closed = m_sql.compare(c.end, 2, "*/") == 0;
+            edits.push_back({c.begin, c.end, std::string(" ") + kMaskedValue + (closed ? " " : "")});
+        }
+        std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+        std::string out;
+        size_t at = 0;
+        for (const Edit& e : edits) {
+            out.append(m_sql, at, e.begin - at);
+            out += e.text;
+            at = e.end;
         }
         out.append(m_sql, at, std::string::npos);
         return out;
@@ -143,6 +165,11 @@ public:
 
     std::vector<std::string> Secrets() const {
         std::vector<std::string> secrets;
+        for (const Token& c : MaskedComments()) {
+            const std::string text = m_sql.substr(c.begin, c.end - c.begin);
+            const size_t first = text.find_first_not_of(" \t\r\n");
+            secrets.push_back(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+        }
         for (size_t i = 0; i < m_tokens.size(); ++i) {
             if (!m_masked[i]) continue;
             const Token& t = m_tokens[i];
@@ -161,7 +188,32 @@ public:
     }
 
 private:
-    std::string Text(size_t i) const { return m_sql.substr(m_tokens[i].begin, m_tokens[i].end - m_tokens[i].begin); }
+    // The comments that say something, when the statement's literals are hidden.
+    std::vector<Token> MaskedComments() const {
+        std::vector<Token> said;
+        for (const Token& c : m_comments) {
+            if (m_every && m_sql.substr(c.begin, c.end - c.begin).find_first_not_of(" \t\r\n") != std::string::npos)
+                said.push_back(c);
+        }
+        return said;
+    }
+
+    // A quoted word that stands as a name: of a password column, qualified,
+    // after a word that names a table or an alias, left of a comparison or an
+    // assignment, or in an INSERT's column list.
+    bool IsName(size_t i) const {
+        static const char* const kBefore[] = {"from", "into", "update", "join", "table", "as"};
+        if (IsPasswordName(i) || m_names[i] || Text(i + 1) == "." || (i > 0 && Text(i - 1) == ".")) return true;
+        for (const char* word : kBefore) {
+            if (i > 0 && IsWord(i - 1, word)) return true;
+        }
+        return IsComparison(i + 1) || (IsWord(i + 1, "not") && IsComparison(i + 2));
+    }
+
+    std::string Text(size_t i) const {
+        return i < m_tokens.size() ? m_sql.substr(m_tokens[i].begin, m_tokens[i].end - m_tokens[i].begin)
+                                   : std::string();
+    }
     Kind KindAt(size_t i) const { return i < m_tokens.size() ? m_tokens[i].kind : kOther; }
     bool IsWord(size_t i, const char* word) const {
         return KindAt(i) == kIdent && strcasecmp(Text(i).c_str(), word) == 0;
@@ -260,6 +312,7 @@ private:
         if (KindAt(i) != kOpen || IsWord(i + 1, "select") || IsWord(i + 1, "with")) return true;
         std::vector<bool> secret;
         for (++i; i < m_tokens.size() && KindAt(i) != kClose; ++i) {
+            m_names[i] = true;
             if (KindAt(i) != kComma) secret.push_back(IsPasswordName(i));
         }
         ++i;
@@ -280,8 +333,11 @@ private:
     }
 
     const std::string& m_sql;
+    std::vector<Token> m_comments;
     std::vector<Token> m_tokens;
     std::vector<bool> m_masked;
+    std::vector<bool> m_names;  // the words of an INSERT's column list
+    bool m_every = false;
 };
 
 }  // namespace

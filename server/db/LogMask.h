@@ -16,7 +16,8 @@ bool IsPasswordColumn(const std::string& name);
 
 // The SQL with every secret value masked: when it names a password column
 // anywhere, or is an INSERT that names no columns, every string and number
-// literal; besides, the operand of a comparison or assignment with a
+// literal (double-quoted words that stand as values too) and the text of
+// every comment; besides, the operand of a comparison or assignment with a
 // password column (=, <>, !=, LIKE, IN (...)) and, in an INSERT, the values
 // at a password column's position, whatever their kind. Quoted literals
 // stay quoted: '***'.

@@ -306,6 +306,11 @@ int CWebServer::ServeCommand(mg_connection* conn, const std::string& name) {
             LogMessage("command %s failed: %s\n", name.c_str(), ClientTextForLog(e.what()).c_str());
             request.ClearReply();
             request.Write(ErrorReply(m_state, std::string("internal error: ") + e.what()));
+        } catch (...) {
+            // A plug-in may throw anything.
+            LogMessage("command %s failed: unknown exception\n", name.c_str());
+            request.ClearReply();
+            request.Write(ErrorReply(m_state, "internal error: unknown exception"));
         }
     });
     if (!known) {

@@ -88,8 +88,13 @@ bool OpenDatabase(CServerState& state) {
 }
 
 void LoadPluginAtStart(CServerState& state) {
-    if (state.config.enablePlugin > 0 && !LoadConfiguredPlugin(state)) {
-        LogMessage("plug-in not loaded: %s\n", state.plugins.GetErrorText().c_str());
+    if (state.config.enablePlugin <= 0) return;
+    try {
+        if (!LoadConfiguredPlugin(state))
+            LogMessage("plug-in not loaded: %s\n", state.plugins.GetErrorText().c_str());
+    } catch (...) {
+        state.plugins.Unload();
+        LogMessage("Loading plug-in found that the wrong unknown knowledge\n");
     }
 }
 

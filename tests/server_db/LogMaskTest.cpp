@@ -61,6 +61,25 @@ TEST(LogMaskTest, PasswordValuesAreMasked) {
         {"insert into t_cfg_st_user select 'x', 's9', 1", "insert into t_cfg_st_user select '***', '***', ***"},
         {"insert into \"main\".\"t_cfg_st_user\" values ('x', 's10')",
          "insert into \"main\".\"t_cfg_st_user\" values ('***', '***')"},
+        // SQLite takes a double-quoted word that names no column as a string;
+        // names stay where they stand as names.
+        {"insert into t_cfg_st_user values (\"bob\", \"pw15\")",
+         "insert into t_cfg_st_user values (\"***\", \"***\")"},
+        {"update t_cfg_st_user set USER_PASSWD = case when USER_ID = 1 then \"pw16\" else \"x\" end",
+         "update t_cfg_st_user set USER_PASSWD = case when USER_ID = *** then \"***\" else \"***\" end"},
+        {"update \"main\".\"t_cfg_st_user\" set \"USER_FULLNAME\" = \"Li\", USER_PASSWD = 'x' "
+         "where \"USER_NAME\" = \"li\"",
+         "update \"main\".\"t_cfg_st_user\" set \"USER_FULLNAME\" = \"***\", USER_PASSWD = '***' "
+         "where \"USER_NAME\" = \"***\""},
+        {"insert into \"t_cfg_st_user\" (\"USER_NAME\", USER_PASSWD) select \"wu\", \"pw17\" as \"p\"",
+         "insert into \"t_cfg_st_user\" (\"USER_NAME\", USER_PASSWD) select \"***\", \"***\" as \"p\""},
+        // Comments may hold what was typed too.
+        {"update t_cfg_st_user set USER_PASSWD = 'x' /* was pw18 */ where USER_ID = 1 -- pw19\nand 2=2",
+         "update t_cfg_st_user set USER_PASSWD = '***' /* *** */ where USER_ID = *** -- ***\nand ***=***"},
+        {"insert into t_cfg_st_user values ('a', 'b') -- pw20",
+         "insert into t_cfg_st_user values ('***', '***') -- ***"},
+        {"update t_cfg_st_user set USER_PASSWD = 'x' /* unterminated pw21",
+         "update t_cfg_st_user set USER_PASSWD = '***' /* ***"},
         // Nothing to hide: bind variables, statements that name no password
         // column, text that only holds the column's name.
         {"update t_cfg_st_user set user_passwd=:stPass<char[64]> where user_name=?",
@@ -69,6 +88,8 @@ TEST(LogMaskTest, PasswordValuesAreMasked) {
          "insert into t_bug(BG_BUG_ID,BG_DESC) values(5,'user_passwd=''x''')"},
         {"update t_cfg_st_user set USER_FULLNAME = 'Li' where USER_ID = 3",
          "update t_cfg_st_user set USER_FULLNAME = 'Li' where USER_ID = 3"},
+        {"update t_bug set BG_DESC = \"x\" /* note */ where BG_BUG_ID = 3 -- why",
+         "update t_bug set BG_DESC = \"x\" /* note */ where BG_BUG_ID = 3 -- why"},
         // Broken text still hides what follows the column.
         {"update t_cfg_st_user set user_passwd='abc where user_name='x'",
          "update t_cfg_st_user set user_passwd='***'***'***'"},

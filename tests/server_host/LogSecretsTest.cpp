@@ -115,6 +115,12 @@ TEST_P(LogSecretsTest, EveryShapeOfStatementNamingAPasswordColumnIsMasked) {
         {"update t_cfg_st_user set USER_PASSWD = 'Shape09i' where no_such_column = 'Shape10j'",
          "Shape10j"},
         {"update t_cfg_st_user set USER_PASSWD = 8086420975 where USER_ID = 1", "8086420975"},
+        {"update t_cfg_st_user set USER_PASSWD = case when USER_ID = 1 then \"Shape11k\" else 'x' end",
+         "Shape11k"},
+        {"insert into t_cfg_st_user select \"zz\", \"Shape12l\"", "Shape12l"},
+        {"update t_cfg_st_user set USER_PASSWD = 'x' /* Shape13m */ where USER_ID = 0 -- Shape14n",
+         "Shape13m"},
+        {"update t_cfg_st_user set USER_PASSWD = 'x' where USER_ID = 0 -- Shape14n", "Shape14n"},
     };
     for (const auto& s : statements) Sql("exec_sql", s.sql, sid);
     const std::string log = Log();

@@ -9,13 +9,16 @@ namespace {
 
 class PluginTest : public ::testing::Test {
 protected:
+    // ThrowingPlugin.so is also there as ThrowingSupport.so, whose support throws.
     void StartWith(const std::string& library, const std::string& enable) {
         server = std::make_unique<CServerFixture>("lumenolite");
         server->SetIni("plugin", "user_plugin", library);
         server->SetIni("plugin", "enable_plugin", enable);
         ASSERT_TRUE(server->Prepare());
         const std::string copy = "mkdir -p " + server->Dir() + "/plugin && cp " +
-                                 ZENTRY_TEST_PLUGIN_DIR + "/*.so " + server->Dir() + "/plugin/";
+                                 ZENTRY_TEST_PLUGIN_DIR + "/*.so " + server->Dir() + "/plugin/ && cp " +
+                                 ZENTRY_TEST_PLUGIN_DIR + "/ThrowingPlugin.so " + server->Dir() +
+                                 "/plugin/ThrowingSupport.so";
         ASSERT_EQ(system(copy.c_str()), 0);
         ASSERT_TRUE(server->Start()) << server->Output();
     }
@@ -57,6 +60,25 @@ TEST_F(PluginTest, LibrariesThatOfferNothing) {
     StartWith("missing.so", "1");
     EXPECT_EQ(server->Command("reload_user_func"), "-1|Failure to load plug-ins");
     EXPECT_EQ(server->Command("version"), "Lumeno Official Version v2.01");
+}
+
+TEST_F(PluginTest, ALibraryThatThrowsIsLoggedAndTheServerGoesOn) {
+    StartWith("ThrowingSupport.so", "1");
+    EXPECT_EQ(server->Command("version"), "Lumeno Official Version v2.01");
+    EXPECT_NE(server->Output().find("Loading plug-in found that the wrong unknown knowledge"), std::string::npos)
+        << server->Output();
+    EXPECT_EQ(Call("fine", "x"), "-1|Do not load the success of any effective service");
+    EXPECT_EQ(server->Command("reload_user_func"), "success");
+    EXPECT_NE(server->Output().find("Loading plug-in found that an unknown exception"), std::string::npos)
+        << server->Output();
+    EXPECT_EQ(Call("fine", "x"), "-1|Do not load the success of any effective service");
+}
+
+TEST_F(PluginTest, ACommandThatThrowsGetsAnErrorReply) {
+    StartWith("ThrowingPlugin.so", "1");
+    EXPECT_EQ(Call("fine", "x"), "fine:x");
+    EXPECT_EQ(Call("boom", "x").substr(0, 3), "-1|");
+    EXPECT_EQ(Call("fine", "y"), "fine:y");
 }
 
 }  // namespace
