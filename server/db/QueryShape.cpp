@@ -1,5 +1,7 @@
 #include "QueryShape.h"
 
+#include "CBindValue.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -226,6 +228,7 @@ bool ShapeQuery(const std::string& sql, std::string& shape, std::vector<long lon
                 const long long value = strtoll(sql.c_str() + pos, &end, 10);
                 // A number beyond 64 bits is a real to SQLite: kept as written.
                 if (errno == 0 && end == sql.c_str() + pos + length) {
+                    if (found.size() == kMostBindValues) return false;
                     out.append(sql, copied, pos - copied);
                     out += '?';
                     copied = pos + length;
