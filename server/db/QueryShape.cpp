@@ -182,6 +182,14 @@ bool AppendRowLimit(const std::string& sql, int rows, std::string& out) {
     return true;
 }
 
+bool HoldsStatement(const std::string& sql) {
+    for (size_t pos = 0, length = 0; pos < sql.size(); pos += length) {
+        const TokenKind kind = NextToken(sql, pos, length);
+        if (kind != TK_SPACE && kind != TK_END_STATEMENT) return true;
+    }
+    return false;
+}
+
 bool StartsWithSelect(const std::string& sql) {
     for (size_t pos = 0, length = 0; pos < sql.size(); pos += length) {
         const TokenKind kind = NextToken(sql, pos, length);
