@@ -71,7 +71,8 @@ TEST(DataSourceSetupTest, TheDataSourcesOwnBusyTimeoutStays) {
     } cases[] = {
         {"the data source's 1 s", "Timeout=1000", "", false},
         {"none given: 10 s", "", "", true},
-        {"db_server's 1 s over the data source's 60 s", "Timeout=60000", "DSN=ZentryTest;Timeout=1000", false},
+        {"db_server's 1 s over the data source's 60 s", "Timeout=60000",
+         "DSN=ZentryTest;Timeout=1000", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -61,8 +61,10 @@ TEST(OdbcConnectTextTest, SqliteOptionsGoOverTheDataSourceButItsTimeoutStays) {
         {"DSN=pg;UID=u", OdbcDriverKind::kPsql, "", "DSN=pg;UID=u"},
         {"DSN=plain", OdbcDriverKind::kOther, "", "DSN=plain"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(WithDriverOptions(c.base, c.kind, c.sourceTimeout), c.text) << c.base << " / " << c.sourceTimeout;
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithDriverOptions(c.base, c.kind, c.sourceTimeout), c.text)
+            << c.base << " / " << c.sourceTimeout;
+    }
 }
 
 // Read from the odbc.ini of the process's unixODBC configuration.
