@@ -49,7 +49,8 @@ int ClampRowCount(int rows);
 // text would end there, so its meaning would depend on who reads it.
 enum DecodeResult { kDecoded, kInvalidCoding, kHoldsNul };
 DecodeResult DecodeCoded(const std::string& coded, std::string& text);
-// The decoded `sql` variable; false after writing the error reply.
+// The decoded `sql` variable; false after writing the error reply (also
+// for a text that holds no statement).
 bool ReadSql(CServerState& state, CCommandRequest& request, std::string& sql);
 // The rows of the set as ResultText with the configured separators, the
 // header line first when asked.

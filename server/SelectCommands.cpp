@@ -7,6 +7,7 @@
 #include "LogMask.h"
 #include "LogWriter.h"
 #include "ParamCoding.h"
+#include "QueryShape.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -53,10 +54,18 @@ DecodeResult DecodeCoded(const std::string& coded, std::string& text) {
 
 bool ReadSql(CServerState& state, CCommandRequest& request, std::string& sql) {
     const DecodeResult result = DecodeCoded(request.Get("sql"), sql);
-    if (result == kDecoded) return true;
-    request.Write(ErrorReply(state, result == kHoldsNul ? "the sql text holds a NUL character"
-                                                        : "Invalid coded sql text"));
-    return false;
+    if (result != kDecoded) {
+        request.Write(ErrorReply(state, result == kHoldsNul ? "the sql text holds a NUL character"
+                                                            : "Invalid coded sql text"));
+        return false;
+    }
+    // Drivers answer an empty text each in their own way (the SQLite ODBC
+    // driver with "out of memory"); none gets one.
+    if (!HoldsStatement(sql)) {
+        request.Write(ErrorReply(state, "the sql text holds no statement"));
+        return false;
+    }
+    return true;
 }
 
 void WriteResultSet(const CServerState& state, const CResultSet& result,

@@ -144,9 +144,7 @@ int main() {
     std::string dir = pattern;
     std::string path = dir + "/bench.db";
     MakeTable(path);
-    OdbcIniFixture ini(dir + "/odbc");
-    ini.AddSqliteDsn("Bench", path);
-    ini.Apply();
+    OdbcIniFixture::InProcess().AddSqliteDsn("Bench", path);
 
     CSqliteConnection lite;
     COdbcConnection odbc;

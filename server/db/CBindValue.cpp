@@ -31,6 +31,11 @@ std::string DateValue(const CSqlParam& p, int dateFormat, DateBinding dates) {
 bool BindValuesOf(const CSqlStatement& statement, int dateFormat, DateBinding dates,
                   std::vector<CBindValue>& out, std::string& error) {
     out.clear();
+    if (statement.GetBindVars().size() > kMostBindValues) {
+        error = "the statement holds more than " + std::to_string(kMostBindValues) +
+                " bind variables";
+        return false;
+    }
     std::vector<const CSqlParam*> params;
     if (!statement.ResolveBindings(params, error)) return false;
     out.resize(params.size());

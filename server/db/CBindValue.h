@@ -4,10 +4,16 @@
 // its name the same way in each.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 class CSqlStatement;
+
+// The most values bound to one statement. psqlODBC over libpq loses the
+// connection past about 7500 (the parameter description outgrows what
+// libpq reads) and crashes past 32767; every back end keeps this one cap.
+const size_t kMostBindValues = 4096;
 
 struct CBindValue {
     enum Kind { kInteger, kReal, kText, kLongText };
@@ -22,6 +28,7 @@ struct CBindValue {
 enum class DateBinding { kAsWritten, kByDateFormat };
 
 // The values for the statement's bind variables, in the order of the
-// variables; false with the error text when a variable finds no parameter.
+// variables; false with the error text when a variable finds no parameter
+// or the statement holds more than kMostBindValues variables.
 bool BindValuesOf(const CSqlStatement& statement, int dateFormat, DateBinding dates,
                   std::vector<CBindValue>& out, std::string& error);

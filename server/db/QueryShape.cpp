@@ -1,5 +1,7 @@
 #include "QueryShape.h"
 
+#include "CBindValue.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -180,6 +182,14 @@ bool AppendRowLimit(const std::string& sql, int rows, std::string& out) {
     return true;
 }
 
+bool HoldsStatement(const std::string& sql) {
+    for (size_t pos = 0, length = 0; pos < sql.size(); pos += length) {
+        const TokenKind kind = NextToken(sql, pos, length);
+        if (kind != TK_SPACE && kind != TK_END_STATEMENT) return true;
+    }
+    return false;
+}
+
 bool StartsWithSelect(const std::string& sql) {
     for (size_t pos = 0, length = 0; pos < sql.size(); pos += length) {
         const TokenKind kind = NextToken(sql, pos, length);
@@ -226,6 +236,7 @@ bool ShapeQuery(const std::string& sql, std::string& shape, std::vector<long lon
                 const long long value = strtoll(sql.c_str() + pos, &end, 10);
                 // A number beyond 64 bits is a real to SQLite: kept as written.
                 if (errno == 0 && end == sql.c_str() + pos + length) {
+                    if (found.size() == kMostBindValues) return false;
                     out.append(sql, copied, pos - copied);
                     out += '?';
                     copied = pos + length;

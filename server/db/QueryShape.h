@@ -9,8 +9,11 @@
 #include <vector>
 
 // False (shape and values untouched) when the text is not a single SELECT,
-// holds parameters of its own, or has no literal to replace.
+// holds parameters of its own, or has no literal to replace or more than
+// kMostBindValues (such a query runs as written).
 bool ShapeQuery(const std::string& sql, std::string& shape, std::vector<long long>& values);
+// False for a text of nothing but blanks, comments and semicolons.
+bool HoldsStatement(const std::string& sql);
 // True when the first word of the text (past blanks and comments) is SELECT.
 bool StartsWithSelect(const std::string& sql);
 // The first word of the text in small letters ("insert"), empty when none.

@@ -117,7 +117,8 @@ bool COdbcSession::Logon(const CDbOptions& options, std::string& error) {
     if (!Connect(text, error)) return false;
     if (firstLogon) {
         m_driverKind = DriverKindOf(InfoText(SQL_DBMS_NAME), InfoText(SQL_DRIVER_NAME));
-        const std::string full = WithDriverOptions(text, m_driverKind);
+        const std::string full =
+            WithDriverOptions(text, m_driverKind, DataSourceValue(text, "Timeout"));
         if (full != text && !Connect(full, error)) return false;
         m_connectText = full;
     }

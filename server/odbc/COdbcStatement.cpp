@@ -96,6 +96,9 @@ SQLRETURN COdbcStatement::Prepare(const std::string& text) {
 }
 
 SQLRETURN COdbcStatement::BindParams(const std::vector<CBindValue>& values) {
+    // Parameter numbers are 16 bits wide, and drivers fail long before
+    // that: the callers keep to the cap.
+    if (values.size() > kMostBindValues) return SQL_ERROR;
     // Values bound here stay in place until SQLExecute has read them.
     m_values = values;
     m_valueLengths.assign(m_values.size(), 0);

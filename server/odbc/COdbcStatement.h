@@ -47,7 +47,8 @@ public:
     }
 
     SQLRETURN Prepare(const std::string& text);
-    // Binds the values, kept here until they are bound again.
+    // Binds the values, kept here until they are bound again; more than
+    // kMostBindValues are refused.
     SQLRETURN BindParams(const std::vector<CBindValue>& values);
     // Binds integer values; the same number as before only updates them.
     SQLRETURN BindIntegers(const std::vector<long long>& values);

@@ -1,6 +1,6 @@
 #include "OdbcConnectText.h"
 
-#include <cstdlib>
+#include <odbcinst.h>
 #include <strings.h>
 
 namespace {
@@ -104,7 +104,17 @@ OdbcDriverKind DriverKindOf(const std::string& dbmsName, const std::string& driv
     return OdbcDriverKind::kOther;
 }
 
-std::string WithDriverOptions(const std::string& base, OdbcDriverKind kind) {
+std::string DataSourceValue(const std::string& text, const char* key) {
+    COdbcConnectPairs pairs = ParseConnectString(text);
+    const std::string* dsn = Find(pairs, "DSN");
+    if (!dsn || dsn->empty()) return std::string();
+    char value[1024] = {0};
+    SQLGetPrivateProfileString(dsn->c_str(), key, "", value, sizeof value, "odbc.ini");
+    return value;
+}
+
+std::string WithDriverOptions(const std::string& base, OdbcDriverKind kind,
+                              const std::string& sourceTimeout) {
     COdbcConnectPairs pairs = ParseConnectString(base);
     if (kind == OdbcDriverKind::kSqlite) {
         // Without StepAPI the driver reads a whole result at execute; long
@@ -114,8 +124,11 @@ std::string WithDriverOptions(const std::string& base, OdbcDriverKind kind) {
         Set(pairs, "BigInt", "1");
         Set(pairs, "JournalMode", "WAL");
         Set(pairs, "SyncPragma", "FULL");
+        // The busy timeout is the connection string's or the data source's
+        // own; filled in only where both say nothing.
         const std::string* timeout = Find(pairs, "Timeout");
-        if (!timeout || atoi(timeout->c_str()) <= 0) Set(pairs, "Timeout", "10000");
+        if ((!timeout || Trim(*timeout).empty()) && Trim(sourceTimeout).empty())
+            Set(pairs, "Timeout", "10000");
     }
     return JoinConnectString(pairs);
 }

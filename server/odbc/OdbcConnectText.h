@@ -26,9 +26,14 @@ std::string BaseConnectText(const std::string& server, const std::string& user,
                             const std::string& password);
 // Which of the drivers a connection's DBMS and driver name are.
 OdbcDriverKind DriverKindOf(const std::string& dbmsName, const std::string& driverName);
+// The value the odbc.ini section of the text's data source (DSN=) gives
+// the key, read as the driver reads it; empty when there is none.
+std::string DataSourceValue(const std::string& text, const char* key);
 // The base text with the driver's options: for the SQLite driver stepped
 // results, short column names, 64-bit integers, WAL, synchronous FULL and a
-// busy timeout of 10 s (unless the connection string gives one). Other
-// drivers take none (psqlODBC's ConnSettings would replace the data
-// source's own: the session sets the client encoding after logging on).
-std::string WithDriverOptions(const std::string& base, OdbcDriverKind kind);
+// busy timeout of 10 s where neither the connection string nor the data
+// source (its Timeout is sourceTimeout) gives one. Other drivers take none
+// (psqlODBC's ConnSettings would replace the data source's own: the
+// session sets the client encoding after logging on).
+std::string WithDriverOptions(const std::string& base, OdbcDriverKind kind,
+                              const std::string& sourceTimeout);

@@ -1,6 +1,7 @@
 // The SQL text helpers that route a query to a reader connection and put a
 // row cap into PostgreSQL's text: which texts are plain queries, where the
-// LIMIT goes, and the texts that must stay as they are.
+// LIMIT goes, the texts that must stay as they are, and texts that hold no
+// statement at all.
 #include "QueryShape.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,26 @@ TEST(QueryShapeTest, RowLimitGoesBehindTheLastClause) {
         EXPECT_EQ(c.limited != nullptr, AppendRowLimit(c.sql, 100, out)) << c.sql;
         EXPECT_EQ(c.limited ? c.limited : "untouched", out) << c.sql;
     }
+}
+
+TEST(QueryShapeTest, BlanksCommentsAndSemicolonsHoldNoStatement) {
+    const struct {
+        const char* sql;
+        bool holds;
+    } cases[] = {
+        {"", false},
+        {" \t\r\n", false},
+        {"-- select 1", false},
+        {"/* select 1 */ ;", false},
+        {"/* unclosed select 1", false},
+        {";;", false},
+        {"-- x\nselect 1", true},
+        {"'--'", true},
+        {"\"x\"", true},
+        {"(", true},
+        {"vacuum", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.holds, HoldsStatement(c.sql)) << c.sql;
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -52,6 +55,62 @@ TEST(DataSourceSetupTest, AnySqliteDataSourceIsServedWithTheOptionsTheServerNeed
         EXPECT_EQ(server.Command("select_next", "id=" + slot + "&count=1"), "n\n1\n");
         ASSERT_TRUE(server.Stop());
         EXPECT_EQ(CommandOutput("sqlite3 '" + server.DatabasePath() + "' 'pragma journal_mode'"), "wal\n");
+    }
+}
+
+// The busy timeout is the data source's own where it gives one; 10 s only
+// where neither the data source nor db_server names one. A write meets
+// another writer that holds the file for 4 s: it gives up after a timeout
+// of 1 s and waits through one of 10 s.
+TEST(DataSourceSetupTest, TheDataSourcesOwnBusyTimeoutStays) {
+    const struct {
+        const char* what;
+        const char* timeoutLine;  // in odbc.ini
+        const char* dbServer;     // empty: the data source's name
+        bool waits;
+    } cases[] = {
+        {"the data source's 1 s", "Timeout=1000", "", false},
+        {"none given: 10 s", "", "", true},
+        {"db_server's 1 s over the data source's 60 s", "Timeout=60000",
+         "DSN=ZentryTest;Timeout=1000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CServerFixture server("Lumeno");
+        if (*c.dbServer) server.SetIni("database", "db_server", c.dbServer);
+        ASSERT_TRUE(server.Prepare());
+        ASSERT_TRUE(server.RunSql(SeedSql()));
+        const std::string ini = server.Dir() + "/odbc.ini";
+        std::stringstream text;
+        text << std::ifstream(ini).rdbuf();
+        const std::string changed =
+            std::regex_replace(text.str(), std::regex("Timeout=10000\n"),
+                               *c.timeoutLine ? std::string(c.timeoutLine) + "\n" : std::string());
+        ASSERT_NE(changed, text.str());
+        std::ofstream(ini, std::ios::trunc) << changed;
+        ASSERT_TRUE(server.Start()) << changed << server.Output();
+
+        const std::string marker = server.Dir() + "/locked";
+        std::thread writer([&] {
+            const std::string command = "sqlite3 '" + server.DatabasePath() +
+                                        "' 'begin immediate;' '.shell touch " + marker +
+                                        "; sleep 4' 'commit;'";
+            EXPECT_EQ(system(command.c_str()), 0);
+        });
+        for (int i = 0; i < 200 && FileMode(marker) < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_GE(FileMode(marker), 0) << "the other writer never held the file";
+        const std::string reply =
+            server.Command("exec_sql", "sql=" + CServerFixture::Encode("insert into t_empty values(1, 'x')"));
+        writer.join();
+        if (c.waits) {
+            EXPECT_EQ(reply, "success");
+        } else {
+            EXPECT_EQ(reply.substr(0, 3), "-1|") << reply;
+            EXPECT_NE(reply.find("locked"), std::string::npos) << reply;
+        }
+        EXPECT_EQ(server.Command("select", "sql=" + CServerFixture::Encode("select count(*) from t_empty")),
+                  c.waits ? "1\n" : "0\n");
     }
 }
 

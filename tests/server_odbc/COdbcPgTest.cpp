@@ -19,16 +19,15 @@ class OdbcPgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pg.Start()) << pg.Error();
-        ini.reset(new OdbcIniFixture(pg.SocketDir() + "/odbc"));
-        ini->Apply();
+        OdbcIniFixture::InProcess().Clear();
     }
     // A fresh database with a data source of the same name.
     void NewDatabase(const std::string& name, bool unicodeDriver = false) {
         ASSERT_TRUE(pg.CreateDatabase(name)) << pg.Error();
-        ini->AddPgDsn(name, pg.Host(), pg.Port(), name, pg.User(), "", unicodeDriver);
+        OdbcIniFixture::InProcess().AddPgDsn(name, pg.Host(), pg.Port(), name, pg.User(), "",
+                                             unicodeDriver);
     }
     PgServerFixture pg;
-    std::unique_ptr<OdbcIniFixture> ini;
 };
 
 // One server for all the shared cases; each case in its own database.

@@ -20,18 +20,18 @@ protected:
         ASSERT_NE(nullptr, mkdtemp(pattern));
         dir = pattern;
         path = dir + "/Lumeno.db";
-        ini.reset(new OdbcIniFixture(dir + "/odbc"));
-        ini->AddSqliteDsn("Lumeno", path);
-        ini->Apply();
-        ASSERT_TRUE(db.Connect("", "", "Lumeno")) << db.GetErrorText().StdString();
+        OdbcIniFixture& ini = OdbcIniFixture::InProcess();
+        ini.Clear();
+        dsn = ini.FreshName("Lumeno");
+        ini.AddSqliteDsn(dsn, path);
+        ASSERT_TRUE(db.Connect("", "", dsn.c_str())) << db.GetErrorText().StdString();
     }
     void TearDown() override {
         db.Close();
         std::string command = "rm -rf '" + dir + "'";
         ASSERT_EQ(0, system(command.c_str()));
     }
-    std::string dir, path;
-    std::unique_ptr<OdbcIniFixture> ini;
+    std::string dir, path, dsn;
     COdbcConnection db;
 };
 
@@ -58,13 +58,13 @@ TEST_F(OdbcSqliteTest, CommitTypeZeroKeepsTheTransactionOpen) {
     dbcases::Exec(db, "insert into tc values (1)");
     {
         COdbcConnection other;
-        ASSERT_TRUE(other.Connect("", "", "Lumeno"));
+        ASSERT_TRUE(other.Connect("", "", dsn.c_str()));
         EXPECT_EQ("a\n", dbcases::QueryText(other, "select a from tc"));
     }
     // Close commits.
     db.Close();
     COdbcConnection other;
-    ASSERT_TRUE(other.Connect("", "", "Lumeno"));
+    ASSERT_TRUE(other.Connect("", "", dsn.c_str()));
     EXPECT_EQ("a\n1\n", dbcases::QueryText(other, "select a from tc"));
 }
 
@@ -103,10 +103,7 @@ TEST_F(OdbcSqliteTest, DescribeTable) {
 }
 
 TEST(OdbcConnectTest, UnknownDataSourceFails) {
-    char pattern[] = "/tmp/zodbc-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    OdbcIniFixture ini(std::string(pattern) + "/odbc");
-    ini.Apply();
+    OdbcIniFixture::InProcess().Clear();
     COdbcConnection db;
     EXPECT_FALSE(db.Connect("u", "p", "NoSuchDsn"));
     EXPECT_FALSE(db.GetErrorText().IsEmpty());
@@ -114,8 +111,6 @@ TEST(OdbcConnectTest, UnknownDataSourceFails) {
     CResultSet rs;
     CListString error;
     EXPECT_EQ(-1, db.Query("select 1", rs, error));
-    std::string command = std::string("rm -rf '") + pattern + "'";
-    ASSERT_EQ(0, system(command.c_str()));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The connection string a session logs on with: connection strings read and
 // written with braces, the account added, and the options of the SQLite
-// driver put over what the data source holds.
+// driver put over what the data source holds, except its busy timeout.
 #include "OdbcConnectText.h"
+
+#include "OdbcIniFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +38,48 @@ TEST(OdbcConnectTextTest, DriversAreKnownByTheirDatabaseAndName) {
     EXPECT_EQ(DriverKindOf("MySQL", "libsqlite3odbc.so"), OdbcDriverKind::kOther);
 }
 
-TEST(OdbcConnectTextTest, SqliteOptionsGoOverTheDataSource) {
+TEST(OdbcConnectTextTest, SqliteOptionsGoOverTheDataSourceButItsTimeoutStays) {
     const std::string sqlite = "StepAPI=1;LongNames=0;BigInt=1;JournalMode=WAL;SyncPragma=FULL";
     const struct {
         const char* base;
         OdbcDriverKind kind;
+        const char* sourceTimeout;  // what the data source's section gives
         std::string text;
     } cases[] = {
-        {"DSN=plain", OdbcDriverKind::kSqlite, "DSN=plain;" + sqlite + ";Timeout=10000"},
+        {"DSN=plain", OdbcDriverKind::kSqlite, "", "DSN=plain;" + sqlite + ";Timeout=10000"},
+        // The data source's own busy timeout is the driver's to read.
+        {"DSN=plain", OdbcDriverKind::kSqlite, "1000", "DSN=plain;" + sqlite},
+        {"DSN=plain", OdbcDriverKind::kSqlite, " ", "DSN=plain;" + sqlite + ";Timeout=10000"},
         // A connection string's own busy timeout stays; its other values
         // give way.
-        {"DRIVER=SQLite3;DATABASE=/a.db;stepapi=0;Timeout=5", OdbcDriverKind::kSqlite,
+        {"DRIVER=SQLite3;DATABASE=/a.db;stepapi=0;Timeout=5", OdbcDriverKind::kSqlite, "",
          "DRIVER=SQLite3;DATABASE=/a.db;stepapi=1;Timeout=5;LongNames=0;BigInt=1;JournalMode=WAL;SyncPragma=FULL"},
-        {"DSN=p;PWD={a;b}", OdbcDriverKind::kSqlite, "DSN=p;PWD={a;b};" + sqlite + ";Timeout=10000"},
+        {"DSN=p;Timeout=0", OdbcDriverKind::kSqlite, "60000", "DSN=p;Timeout=0;" + sqlite},
+        {"DSN=p;Timeout=", OdbcDriverKind::kSqlite, "", "DSN=p;Timeout=10000;" + sqlite},
+        {"DSN=p;PWD={a;b}", OdbcDriverKind::kSqlite, "", "DSN=p;PWD={a;b};" + sqlite + ";Timeout=10000"},
         // Other drivers are left as they are.
-        {"DSN=pg;UID=u", OdbcDriverKind::kPsql, "DSN=pg;UID=u"},
-        {"DSN=plain", OdbcDriverKind::kOther, "DSN=plain"},
+        {"DSN=pg;UID=u", OdbcDriverKind::kPsql, "", "DSN=pg;UID=u"},
+        {"DSN=plain", OdbcDriverKind::kOther, "", "DSN=plain"},
     };
-    for (const auto& c : cases) EXPECT_EQ(WithDriverOptions(c.base, c.kind), c.text) << c.base;
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithDriverOptions(c.base, c.kind, c.sourceTimeout), c.text)
+            << c.base << " / " << c.sourceTimeout;
+    }
+}
+
+// Read from the odbc.ini of the process's unixODBC configuration.
+TEST(OdbcConnectTextTest, DataSourceValuesComeFromItsSection) {
+    OdbcIniFixture& ini = OdbcIniFixture::InProcess();
+    ini.Clear();
+    ini.AddSqliteDsn("WithTimeout", "/nonexistent/a.db");
+    ini.SetValue("WithTimeout", "Timeout", "1234");
+    ini.AddSqliteDsn("Other", "/nonexistent/b.db");
+    EXPECT_EQ(DataSourceValue("DSN=WithTimeout;UID=u", "Timeout"), "1234");
+    EXPECT_EQ(DataSourceValue("uid=u;dsn=WithTimeout", "timeout"), "1234");
+    EXPECT_EQ(DataSourceValue("DSN=Other", "Database"), "/nonexistent/b.db");
+    EXPECT_EQ(DataSourceValue("DSN=Other", "NoSuchKey"), "");
+    EXPECT_EQ(DataSourceValue("DSN=NoSuchDsn", "Timeout"), "");
+    EXPECT_EQ(DataSourceValue("DRIVER=SQLite3;DATABASE=/a.db", "Timeout"), "");
 }
 
 }  // namespace
