@@ -200,6 +200,10 @@ bool CServerConfig::Load(const std::string& dir, const std::string& base, CDbCon
     DecodeEscapes(1);
     PushDbOptions(db);
     sessions.SetLifetime(sessionLifetime);
+    // Typed values arrive in requests of at most max_request_kb: a session
+    // keeps what 8 of them carry, all sessions what 128 do.
+    const size_t requestBytes = static_cast<size_t>(maxRequestKb) * 1024;
+    sessions.SetParamBytes(8 * requestBytes, 128 * requestBytes);
     return true;
 }
 

@@ -16,6 +16,7 @@ class CSession {
 public:
     // Appends the value to a parameter of the same name, else adds one.
     bool SetParam(const std::string& name, int type, const std::string& value);
+    bool HasParam(const std::string& name) const;
     bool IsExpired(time_t now, int lifetime) const;
 
     std::string sessionId;
@@ -25,4 +26,5 @@ public:
     bool active = true;
     bool fullRights = false;
     std::vector<CSessionParam> params;
+    size_t paramBytes = 0;  // of the values in params
 };

@@ -1,5 +1,6 @@
 #include "CSessionTable.h"
 
+#include "CBindValue.h"
 #include "CSqlStatement.h"
 #include "MakeRandomToken.h"
 
@@ -48,7 +49,9 @@ bool CSessionTable::Add(const std::string& user, const std::string& rights,
 bool CSessionTable::Remove(const std::string& sessionId) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (size_t i = m_sessions.size(); i-- > 0;) {
-        if (EqualNoCase(m_sessions[i].sessionId, sessionId)) m_sessions.erase(m_sessions.begin() + i);
+        if (!EqualNoCase(m_sessions[i].sessionId, sessionId)) continue;
+        m_paramBytes -= m_sessions[i].paramBytes;
+        m_sessions.erase(m_sessions.begin() + i);
     }
     return true;
 }
@@ -57,7 +60,9 @@ bool CSessionTable::RemoveExpired() {
     std::lock_guard<std::mutex> lock(m_mutex);
     const time_t now = time(nullptr);
     for (size_t i = m_sessions.size(); i-- > 0;) {
-        if (m_sessions[i].IsExpired(now, m_lifetime)) m_sessions.erase(m_sessions.begin() + i);
+        if (!m_sessions[i].IsExpired(now, m_lifetime)) continue;
+        m_paramBytes -= m_sessions[i].paramBytes;
+        m_sessions.erase(m_sessions.begin() + i);
     }
     return true;
 }
@@ -85,15 +90,29 @@ bool CSessionTable::ClearParams(const std::string& sessionId) {
     CSession* s = FindExact(sessionId);
     if (!s) return false;
     s->params.clear();
+    m_paramBytes -= s->paramBytes;
+    s->paramBytes = 0;
     return true;
 }
 
-bool CSessionTable::AddParam(const std::string& sessionId, const std::string& name, int type,
-                             const std::string& value) {
+CSessionTable::AddResult CSessionTable::AddParam(const std::string& sessionId, const std::string& name,
+                                                 int type, const std::string& value) {
     std::lock_guard<std::mutex> lock(m_mutex);
     CSession* s = FindExact(sessionId);
-    if (!s) return false;
-    return s->SetParam(name, type, value);
+    if (!s) return kNoSession;
+    // More than one statement can bind would never be used.
+    if (s->params.size() >= kMostBindValues && !s->HasParam(name)) return kTooManyParams;
+    if (s->paramBytes + value.size() > m_sessionParamBytes) return kSessionFull;
+    if (m_paramBytes + value.size() > m_totalParamBytes) return kTableFull;
+    s->SetParam(name, type, value);
+    m_paramBytes += value.size();
+    return kAdded;
+}
+
+void CSessionTable::SetParamBytes(size_t perSession, size_t total) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sessionParamBytes = perSession;
+    m_totalParamBytes = total;
 }
 
 bool CSessionTable::BuildStatement(const char* sql, const std::string& sessionId,

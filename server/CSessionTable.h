@@ -26,8 +26,15 @@ public:
     // use: the session's lifetime starts again.
     int GetRights(const std::string& sessionId);
     bool ClearParams(const std::string& sessionId);
-    bool AddParam(const std::string& sessionId, const std::string& name, int type,
-                  const std::string& value);
+    enum AddResult { kAdded, kNoSession, kTooManyParams, kSessionFull, kTableFull };
+    // Keeps the value for the session unless that would pass a bound: the
+    // bound values of one statement, and the bytes a session, and all of
+    // them, may hold (SetParamBytes).
+    AddResult AddParam(const std::string& sessionId, const std::string& name, int type,
+                       const std::string& value);
+    void SetParamBytes(size_t perSession, size_t total);
+    size_t GetSessionParamBytes() const { return m_sessionParamBytes; }
+    size_t GetTotalParamBytes() const { return m_totalParamBytes; }
     // Sets the statement's SQL and adds the session's parameters; false when
     // there is no such session.
     bool BuildStatement(const char* sql, const std::string& sessionId, CSqlStatement& statement);
@@ -42,4 +49,7 @@ private:
     int m_limit;
     int m_lifetime = 1800;
     std::vector<CSession> m_sessions;
+    size_t m_sessionParamBytes = 16 << 20;
+    size_t m_totalParamBytes = 256 << 20;
+    size_t m_paramBytes = 0;  // held by all sessions
 };

@@ -45,6 +45,8 @@ void HandleSendMyMessage(CServerState& state, CCommandRequest& request);
 // Helpers shared by the handlers.
 std::string ErrorReply(const CServerState& state, const std::string& message);
 int ClampRowCount(int rows);
+// Rows a select_next may ask for beyond the configured batch.
+const int kMostFetchRows = 10000;
 // Decodes ParamBase64 text. A text holding a NUL character is refused: a C
 // text would end there, so its meaning would depend on who reads it.
 enum DecodeResult { kDecoded, kInvalidCoding, kHoldsNul };

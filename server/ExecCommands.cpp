@@ -1,6 +1,7 @@
 // exec_sql, exec_sql_prepare and exec_sql_go.
 #include "CommandHandlers.h"
 
+#include "CBindValue.h"
 #include "CListString.h"
 #include "CSqlStatement.h"
 #include "LogMask.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-enum StoreResult { kStored, kBadType, kBadCoding, kValueHoldsNul };
+enum StoreResult { kStored, kBadType, kBadCoding, kValueHoldsNul, kTooManyValues, kSessionFull, kTableFull };
 
 // One exec_sql_prepare parameter, typed by the first two letters of its name.
 StoreResult StoreParam(CServerState& state, const std::string& sessionId, const std::string& name,
@@ -31,8 +32,12 @@ StoreResult StoreParam(CServerState& state, const std::string& sessionId, const 
     } else {
         return kBadType;
     }
-    state.sessions.AddParam(sessionId, name, type, stored);
-    return kStored;
+    switch (state.sessions.AddParam(sessionId, name, type, stored)) {
+    case CSessionTable::kTooManyParams: return kTooManyValues;
+    case CSessionTable::kSessionFull: return kSessionFull;
+    case CSessionTable::kTableFull: return kTableFull;
+    default: return kStored;  // an unknown session stores nothing and still succeeds
+    }
 }
 
 }  // namespace
@@ -81,6 +86,20 @@ void HandleExecSqlPrepare(CServerState& state, CCommandRequest& request) {
             return;
         case kValueHoldsNul:
             request.Write(ErrorReply(state, "the value of " + name + " holds a NUL character"));
+            return;
+        case kTooManyValues:
+            request.Write(ErrorReply(state, "a session holds at most " + std::to_string(kMostBindValues) +
+                                                " typed values"));
+            return;
+        case kSessionFull:
+            request.Write(ErrorReply(state, "the typed values of a session hold at most " +
+                                                std::to_string(state.sessions.GetSessionParamBytes() / 1024) +
+                                                " KiB"));
+            return;
+        case kTableFull:
+            request.Write(ErrorReply(state, "the typed values of all sessions hold at most " +
+                                                std::to_string(state.sessions.GetTotalParamBytes() / 1024) +
+                                                " KiB, try again later"));
             return;
         }
     }

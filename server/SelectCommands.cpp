@@ -9,6 +9,7 @@
 #include "ParamCoding.h"
 #include "QueryShape.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <utility>
@@ -142,6 +143,9 @@ void HandleSelectNext(CServerState& state, CCommandRequest& request) {
     int batch = atoi(request.Get("count").c_str());
     if (batch <= 0) batch = state.config.oneFetchCount;
     if (batch <= 0) batch = 10;  // no one_fetch_count configured
+    // The batch is built in memory: a client asks for no more than the
+    // configured batch or kMostFetchRows.
+    batch = std::min(batch, std::max(kMostFetchRows, state.config.oneFetchCount));
     const std::string id = request.Get("id");
     if (id.empty()) {
         // An empty id names a free slot, which holds no rows.

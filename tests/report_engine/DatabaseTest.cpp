@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <unistd.h>
 
 namespace {
 
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 class Database : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string db = SetUpSqliteDsn(dir);
+        const std::string db = SetUpSqliteDsn(dir, dsn);
         std::string output;
         ASSERT_EQ(0, RunPython("import sqlite3\nc = sqlite3.connect('" + db + R"(')
 c.execute('create table t_bug (BG_BUG_ID integer, BG_SUMMARY varchar(200), BG_COST real)')
@@ -23,17 +29,18 @@ c.commit()
             << output;
     }
     TempDir dir;
+    std::string dsn;
     ExcelFile engine;
 };
 
 TEST_F(Database, QueriesIntoResultText) {
     // Nothing runs before a logon, and only a select runs at all.
     EXPECT_FALSE(engine.TaverixRunBySQL("x.lua", "select 1"));
-    ASSERT_TRUE(engine.SetDB("", "", "ztest"));
-    ASSERT_TRUE(engine.SetDB("", "other password", "ZTEST"));  // same logon, not repeated
+    ASSERT_TRUE(engine.SetDB("", "", dsn.c_str()));
+    ASSERT_TRUE(engine.SetDB("", "other password", Upper(dsn).c_str()));  // same logon, not repeated
     EXPECT_FALSE(engine.SetDB("someone", "", "other"));         // connected with other values
     EXPECT_FALSE(engine.SetDB("someone", "", "other"));         // still not connected to those
-    EXPECT_TRUE(engine.SetDB("", "", "ztest"));
+    EXPECT_TRUE(engine.SetDB("", "", dsn.c_str()));
     EXPECT_EQ("BG_BUG_ID\x01" "BG_SUMMARY\x02" "1\x01" "bug 1\x02" "2\x01" "bug 2\x02",
               engine.GetString("SELECT BG_BUG_ID, BG_SUMMARY FROM t_bug WHERE BG_BUG_ID <= 2"));
     EXPECT_EQ("", engine.GetString("update t_bug set BG_COST = 0"));
@@ -63,7 +70,7 @@ TEST_F(Database, AReportScriptRunsItsOwnQuery) {
     WriteFile(dir.File("q.lua"), "template_file = '" + templatePath + "'\ndest_file = '" + out + R"('
 function report()
   obj:LoadSheetIdx(1)
-  obj:SetDB('', '', 'ztest')
+  obj:SetDB('', '', ')" + dsn + R"(')
   local t = CTable()
   t:fromString(obj:GetString('select BG_BUG_ID, BG_SUMMARY, BG_COST from t_bug where BG_BUG_ID between 10 and 12'))
   obj:SetTable(1, 1, t, 1)
@@ -87,7 +94,7 @@ function report()
   obj:SetTable(1, 1, t, 0)
 end
 )");
-    ASSERT_TRUE(engine.SetDB("", "", "ztest"));
+    ASSERT_TRUE(engine.SetDB("", "", dsn.c_str()));
     ASSERT_TRUE(engine.TaverixRunBySQL(dir.File("bysql.lua").c_str(), "select BG_SUMMARY from t_bug where BG_BUG_ID = 5"));
     EXPECT_EQ("BG_SUMMARY\x02" "bug 5\x02", ReadFile(dir.File("dbout.txt")));
     ASSERT_EQ(0, RunPython("import openpyxl\nws = openpyxl.load_workbook('" + dir.File("b.xlsx") +

@@ -178,7 +178,8 @@ assert ws['A8'].value == '|0', ws['A8'].value
 }
 
 TEST_F(Exports, TheQuerySampleReadsItsOwnDataSource) {
-    const std::string db = SetUpSqliteDsn(dir);
+    std::string dsn;
+    const std::string db = SetUpSqliteDsn(dir, dsn);
     std::string output;
     ASSERT_EQ(0, RunPython("import sqlite3\nc = sqlite3.connect('" + db + R"(')
 c.execute('create table t_bug (BG_BUG_ID integer, BG_SUMMARY varchar(200), BG_STATUS varchar(20), BG_SEVERITY integer)')
@@ -204,13 +205,13 @@ c.commit()
     const std::string out = folder + "/bug_query_out.xlsx";
     unlink(out.c_str());
 
-    ASSERT_EQ(0, add_vars("dsn", "ztest"));
+    ASSERT_EQ(0, add_vars("dsn", dsn.c_str()));
     ASSERT_EQ(0, report((std::string(SAMPLES_DIR) + "/bug_query.lua").c_str()));
     EXPECT_TRUE(g_messages.empty()) << g_messages[0];
     ASSERT_EQ(0, RunPython("import openpyxl\nwb = openpyxl.load_workbook('" + out + R"(')
 ws = wb.worksheets[0]
-assert wb.sheetnames == ['ztest'], wb.sheetnames
-assert ws['A1'].value == '数据源 ztest 的缺陷', ws['A1'].value
+assert wb.sheetnames == [')" + dsn + R"('], wb.sheetnames
+assert ws['A1'].value == '数据源 )" + dsn + R"( 的缺陷', ws['A1'].value
 assert [c.value for c in ws[3]] == ['BG_BUG_ID', 'BG_SUMMARY', 'BG_STATUS', 'BG_SEVERITY']
 assert [c.value for c in ws[4]] == [1, '崩溃', 'open', 1]
 assert [c.value for c in ws[5]] == [2, 'typo', 'closed', 3]

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "OdbcIniFixture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,12 +86,17 @@ int RunProgram(const std::string& program, const std::string& arguments, const s
                     output);
 }
 
-std::string SetUpSqliteDsn(const TempDir& dir) {
+namespace {
+// unixODBC reads where its configuration is at the first ODBC call of the
+// process, whichever test makes it: the process's own one is set up first.
+[[maybe_unused]] const bool kOdbcConfigured = (OdbcIniFixture::InProcess(), true);
+}  // namespace
+
+std::string SetUpSqliteDsn(const TempDir& dir, std::string& dsn) {
     const std::string db = dir.File("report.sqlite");
-    WriteFile(dir.File("odbcinst.ini"),
-              "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
-    WriteFile(dir.File("odbc.ini"), "[ztest]\nDriver=SQLite3\nDatabase=" + db + "\n");
-    setenv("ODBCSYSINI", dir.Path().c_str(), 1);
-    setenv("ODBCINI", dir.File("odbc.ini").c_str(), 1);
+    OdbcIniFixture& odbc = OdbcIniFixture::InProcess();
+    odbc.Clear();
+    dsn = odbc.FreshName("ztest");
+    odbc.AddSqliteDsn(dsn, db, false);
     return db;
 }

@@ -30,6 +30,7 @@ int RunPython(const std::string& code, std::string* output = nullptr);
 int RunProgram(const std::string& program, const std::string& arguments, const std::string& folder,
                std::string* output = nullptr);
 
-// An ODBC data source "ztest" over a SQLite file in dir, through ini files
-// that ODBCSYSINI and ODBCINI point at. Returns the database file's path.
-std::string SetUpSqliteDsn(const TempDir& dir);
+// An ODBC data source over a SQLite file in dir, in this process's own
+// unixODBC configuration (which child processes inherit); its name, never
+// given before in this process, in dsn. Returns the database file's path.
+std::string SetUpSqliteDsn(const TempDir& dir, std::string& dsn);

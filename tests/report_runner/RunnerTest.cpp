@@ -130,7 +130,8 @@ TEST_F(Runner, AFailedReportExitsNonZeroAndWritesNothing) {
 }
 
 TEST_F(Runner, ExportsAQueryAndRunsTheConfiguredScript) {
-    const std::string db = SetUpSqliteDsn(dir);
+    std::string dsn;
+    const std::string db = SetUpSqliteDsn(dir, dsn);
     std::string output;
     ASSERT_EQ(0, RunPython("import sqlite3\nc = sqlite3.connect('" + db + R"(')
 c.execute('create table t_bug (BG_BUG_ID integer, BG_SUMMARY varchar(200), BG_STATUS varchar(20), BG_SEVERITY integer)')
@@ -142,7 +143,7 @@ c.commit()
     const std::string out = dir.File("q.xlsx");
     const std::string script = Script("q.lua", out, "function report() obj:LoadSheetIdx(1) obj:SetTable(1, 1, table, 1) end\n");
     auto config = [&](const std::string& name, const std::string& sql) {
-        WriteFile(dir.File(name), "[common]\nsql=" + sql + "\nserver=ztest\nuser=\npass=\nlua_file=" + script + "\n");
+        WriteFile(dir.File(name), "[common]\nsql=" + sql + "\nserver=" + dsn + "\nuser=\npass=\nlua_file=" + script + "\n");
         return Quote(dir.File(name));
     };
     // Failing exports: exit -1, no data file, no report.

@@ -46,10 +46,10 @@ TEST(SessionTableTest, ParametersAppendByName) {
     CSessionTable table;
     std::string id;
     table.Add("u", "admin", id, true);
-    EXPECT_TRUE(table.AddParam(id, "clDesc", 5, "first "));
-    EXPECT_TRUE(table.AddParam(id, "clDesc", 5, "second"));
-    EXPECT_TRUE(table.AddParam(id, "inId", 0, "7"));
-    EXPECT_FALSE(table.AddParam("other", "clDesc", 5, "x"));
+    EXPECT_EQ(table.AddParam(id, "clDesc", 5, "first "), CSessionTable::kAdded);
+    EXPECT_EQ(table.AddParam(id, "clDesc", 5, "second"), CSessionTable::kAdded);
+    EXPECT_EQ(table.AddParam(id, "inId", 0, "7"), CSessionTable::kAdded);
+    EXPECT_EQ(table.AddParam("other", "clDesc", 5, "x"), CSessionTable::kNoSession);
     CSqlStatement statement;
     EXPECT_TRUE(table.BuildStatement("update t set d=:clDesc<varchar_long> where i=:inId<int>",
                                      id, statement));

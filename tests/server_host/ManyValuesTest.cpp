@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class ManyValuesTest : public ::testing::TestWithParam<std::string> {
@@ -106,6 +109,77 @@ TEST_P(ManyValuesTest, BoundParametersUpToTheLimitAndRefusedPastIt) {
     EXPECT_EQ(Sql("select2", "select BG_DESCRIPTION as d from t_bug"), "d\ntyped\n");
 }
 
+// A paged query gives at most 10000 rows a batch, whatever count asks:
+// the reply is built in memory.
+TEST_P(ManyValuesTest, ABatchOfAPagedQueryHoldsAtMostTenThousandRows) {
+    const std::string slot = Sql("select_prepare",
+                                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 12500) "
+                                 "select i from n");
+    ASSERT_EQ(slot.find("-1"), std::string::npos) << slot;
+    const auto lines = [](const std::string& reply) { return std::count(reply.begin(), reply.end(), '\n'); };
+    const std::string first = server->Command("select_next", "id=" + slot + "&count=1000000000", sid);
+    EXPECT_EQ(lines(first), 1 + 10000) << first.substr(0, 20);
+    const std::string rest = server->Command("select_next", "id=" + slot + "&count=1000000000", sid);
+    EXPECT_EQ(lines(rest), 1 + 2500) << rest.substr(0, 20);
+    EXPECT_EQ(rest.substr(0, 8), "i\n10001\n");
+    EXPECT_EQ(server->Command("select_next", "id=" + slot + "&count=1000000000", sid).substr(0, 20), "-1|No Data");
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ManyValuesTest, AllPrograms());
+
+// The typed values exec_sql_prepare keeps for a session: at most 4096 of
+// them, and of a size bounded for each session and for all of them
+// together (8 and 128 times max_request_kb), so that no client can grow
+// the server without end.
+TEST(SessionValuesTest, TypedValuesAreBoundedInNumberAndSize) {
+    std::string failure;
+    auto server = StartSeeded("lumenolite", {{"max_request_kb", "64"}}, failure);
+    ASSERT_TRUE(server) << failure;
+    const auto login = [&] { return server->Command("web_login", "account=admin&password=secret"); };
+    const auto prepare = [&](const std::string& sid, const std::string& fields) {
+        const CHttpReply reply = server->Post("/Lumeno/exec_sql_prepare", "session_id=" + sid + "&" + fields);
+        return reply.ok ? reply.body : "<transfer failed: " + reply.error + ">";
+    };
+    std::string sid = login();
+    ASSERT_EQ(sid.find("-1"), std::string::npos) << sid;
+
+    // Number: 4096 names, then one more is refused; a value for a name held
+    // is still taken, and index=0 starts again.
+    for (int name = 0; name < 4096; name += 8) {
+        std::string fields = "index=1";
+        for (int n = 1; n <= 8; ++n) {
+            fields += "&param" + std::to_string(n) + "=inV" + std::to_string(name + n) + "&value" +
+                      std::to_string(n) + "=1";
+        }
+        ASSERT_EQ(prepare(sid, fields), "success") << name;
+    }
+    EXPECT_EQ(prepare(sid, "param1=inV4097&value1=1"), "-1|a session holds at most 4096 typed values");
+    EXPECT_EQ(prepare(sid, "param1=inV1&value1=2"), "success");
+    EXPECT_EQ(prepare(sid, "index=0&param1=inV4097&value1=1"), "success");
+
+    // Size: 40 000 bytes a request, appended to one value, up to 512 KiB.
+    const std::string piece(40000, '7');
+    ASSERT_EQ(prepare(sid, "index=0&param1=inBig&value1=" + piece), "success");
+    int taken = 1;
+    std::string reply;
+    while (taken < 100 && (reply = prepare(sid, "param1=inBig&value1=" + piece)) == "success") ++taken;
+    EXPECT_EQ(taken, 512 * 1024 / 40000);
+    EXPECT_EQ(reply, "-1|the typed values of a session hold at most 512 KiB");
+    EXPECT_EQ(prepare(sid, "index=0&param1=inBig&value1=" + piece), "success");
+
+    // All sessions together: 8 MiB, then the next is refused until a
+    // session lets its values go.
+    std::vector<std::string> sessions = {sid};
+    for (int i = 0; i < 20 && reply.find("all sessions") == std::string::npos; ++i) {
+        sessions.push_back(login());
+        reply = prepare(sessions.back(), "index=0&param1=inBig&value1=" + piece);
+        for (int n = 0; n < 100 && reply == "success"; ++n)
+            reply = prepare(sessions.back(), "param1=inBig&value1=" + piece);
+    }
+    EXPECT_EQ(reply, "-1|the typed values of all sessions hold at most 8192 KiB, try again later");
+    EXPECT_EQ(server->Command("web_logout", "id=" + sessions[1]), "success");
+    EXPECT_EQ(prepare(sessions.back(), "param1=inBig&value1=" + piece), "success");
+    EXPECT_TRUE(server->IsRunning());
+}
 
 }  // namespace
