@@ -528,9 +528,11 @@ void CAttachmentDlg::RemoveFiles(int bugId, const QStringList& names)
             }
             return 0;
         },
-        [this, kept](int result, const QString& error, bool) {
-            if (result < 0) m_context.ShowMessage(m_context.Text(MsgFileNotRemoved) + '\n' + error);
-            else if (!kept->isEmpty())
+        [this, files, kept](int result, const QString& error, bool) {
+            // The site not reached: every file stays.
+            if (result < 0)
+                for (const auto& file : files) *kept << file.first + QStringLiteral(": ") + error;
+            if (!kept->isEmpty())
                 m_context.ShowMessage(m_context.Text(MsgFileNotRemoved) + '\n' + kept->join('\n'));
         });
 }

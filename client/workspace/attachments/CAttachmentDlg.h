@@ -121,7 +121,7 @@ private:
     bool SetAttachmentFlag(int bugId, int flag);
     bool DeleteRecord(int bugId, const QString& name);
     // Removes the files of attachment rows already deleted; a file that
-    // stays on the FTP site is said.
+    // stays on the FTP site is named, whatever kept it there.
     void RemoveFiles(int bugId, const QStringList& names);
     void BuildToolBar();
     std::string RemotePath(int bugId, const QString& name) const;

@@ -539,4 +539,58 @@ TEST_F(AttachmentPageTest, DeleteKeepsAnotherProjectsRow) {
     }
 }
 
+// Delete and Delete all with the FTP site gone, whether the editor reached
+// it before or not: the rows go, and every file left on the site is named.
+TEST_F(AttachmentPageTest, EveryFileLeftOnTheSiteIsNamed) {
+    const struct {
+        const char* title;
+        int bugId;
+        int command;  // Delete (2051) or Delete all (2054)
+        bool reached;  // the editor uploaded before the site went
+        std::vector<std::string> named;
+    } cases[] = {
+        {"delete, the site not reached before", 19, 2051, false, {"d1.txt"}},
+        {"delete, the site reached before", 20, 2051, true, {"d1.txt"}},
+        {"delete all, the site not reached before", 21, 2054, false, {"d1.txt", "d2.txt"}},
+        {"delete all, the site reached before", 22, 2054, true, {"d1.txt", "d2.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        // A site of its own, to be stopped.
+        CFtpServerFixture site;
+        ASSERT_TRUE(site.Start()) << site.Output();
+        ctx().m_ftpPort = site.Port();
+        ctx().m_currentBugId = c.bugId;
+        const auto upload = [&](CAttachmentDlg& page) {
+            for (const char* name : {"d1.txt", "d2.txt"})
+                ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile(name, name)); }));
+        };
+        if (!c.reached) {
+            CAttachmentDlg uploads(ctx());
+            upload(uploads);
+        }
+        CDefectEditDlg editor(ctx());
+        CAttachmentDlg& page = *editor.AttachmentsPage();
+        if (c.reached) upload(page);
+        ASSERT_EQ(page.RowCount(), 2);
+        ASSERT_TRUE(site.Stop());
+        ASSERT_TRUE(Select(page, "d1.txt"));
+        m_answerer.m_texts.clear();
+        page.Action(c.command)->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !page.IsBusy(); }));
+        QApplication::processEvents();
+
+        EXPECT_EQ(Count(c.bugId), std::to_string(2 - c.named.size()));
+        ASSERT_EQ(m_answerer.m_texts.size(), 2) << m_answerer.Joined().toStdString();
+        const QString told = m_answerer.m_texts.last();
+        EXPECT_TRUE(told.startsWith(ctx().Text(4912))) << told.toStdString();
+        for (const std::string& name : c.named) {
+            EXPECT_TRUE(site.Exists("attach/" + std::to_string(c.bugId) + "_" + name)) << name;
+            EXPECT_TRUE(told.contains(QString::fromStdString(name) + ": ")) << told.toStdString();
+        }
+        EXPECT_EQ(told.contains("d2.txt"), c.named.size() == 2) << told.toStdString();
+    }
+    ctx().m_ftpPort = s_ftp->Port();
+}
+
 }  // namespace
