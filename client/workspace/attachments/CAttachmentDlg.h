@@ -70,6 +70,12 @@ public:
     // BG_ATTACHMENT set by its rows. false when nothing was started.
     bool AttachScreenshot(const QString& jpegPath, const QString& name);
     bool SaveSelectedAs(const QString& localPath);
+    // A new defect stored under toId because another defect took fromId:
+    // the files this page attached under fromId go with it (their rows and
+    // their names on the FTP site), after an upload still running; the
+    // other defect's mark then follows its own rows. false when something
+    // stayed behind (said).
+    bool MoveUploads(int fromId, int toId);
 
     bool IsBusy() const { return m_worker != nullptr; }
     CResultGrid* Grid() const { return m_grid; }
@@ -143,5 +149,7 @@ private:
     int m_result = 0;
     QString m_error;
     bool m_resultConnected = false;
+    // The files this page attached and has not deleted.
+    QStringList m_uploaded;
     QTimer m_timer;
 };
