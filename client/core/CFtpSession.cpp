@@ -173,9 +173,18 @@ void CFtpSession::Close() {
     m_connected = 0;
 }
 
-int CFtpSession::Command(const std::string& command) {
+int CFtpSession::Command(const std::vector<std::string>& commands) {
     Prepare("/");
-    std::unique_ptr<curl_slist, SlistFree> quote(curl_slist_append(nullptr, command.c_str()));
+    std::unique_ptr<curl_slist, SlistFree> quote;
+    for (const std::string& command : commands) {
+        // The list keeps its head once it has one.
+        curl_slist* head = curl_slist_append(quote.get(), command.c_str());
+        if (!head) {
+            SetError("out of memory");
+            return -1;
+        }
+        if (!quote) quote.reset(head);
+    }
     curl_easy_setopt(m_curl.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(m_curl.get(), CURLOPT_QUOTE, quote.get());
     const CURLcode code = curl_easy_perform(m_curl.get());
@@ -184,8 +193,10 @@ int CFtpSession::Command(const std::string& command) {
         const int result = Fail(code);
         long reply = 0;
         curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &reply);
+        std::string shown;
+        for (const std::string& command : commands) shown += (shown.empty() ? "" : ", ") + command;
         if (code == CURLE_QUOTE_ERROR && reply > 0)
-            SetError(command + ": " + std::to_string(reply) + " " + m_errorText);
+            SetError(shown + ": " + std::to_string(reply) + " " + m_errorText);
         return result;
     }
     return 0;
@@ -286,19 +297,24 @@ int CFtpSession::PutFile(const char* localPath, const char* remoteFolder, const 
     if (code == CURLE_OK) return 0;
     const int result = Fail(code);
     const std::string error = m_errorText;
-    if (!m_abort) Command("DELE " + remotePath);
+    if (!m_abort) Command({"DELE " + remotePath});
     SetError(error);
     return result;
 }
 
 int CFtpSession::Delete(const char* remotePath) {
     if (!CheckConnected() || !CheckPath(remotePath)) return -1;
-    return Command(std::string("DELE ") + remotePath);
+    return Command({std::string("DELE ") + remotePath});
+}
+
+int CFtpSession::Rename(const char* fromPath, const char* toPath) {
+    if (!CheckConnected() || !CheckPath(fromPath) || !CheckPath(toPath)) return -1;
+    return Command({std::string("RNFR ") + fromPath, std::string("RNTO ") + toPath});
 }
 
 int CFtpSession::MakeFolder(const char* remoteFolder) {
     if (!CheckConnected() || !CheckPath(remoteFolder)) return -1;
-    return Command(std::string("MKD ") + remoteFolder);
+    return Command({std::string("MKD ") + remoteFolder});
 }
 
 int CFtpSession::List(const char* remoteFolder, std::vector<std::string>& names) {

@@ -34,6 +34,8 @@ public:
     int PutFile(const char* localPath, const char* remoteFolder, const char* remoteName = nullptr);
     // Deletes one remote file; a missing file is a failure.
     int Delete(const char* remotePath);
+    // Gives a remote file another path; a missing file is a failure.
+    int Rename(const char* fromPath, const char* toPath);
     // The names in a remote folder (the part after each name's last '/');
     // the count.
     int List(const char* remoteFolder, std::vector<std::string>& names);
@@ -58,8 +60,8 @@ private:
     // A fresh request on the kept handle: URL, account, timeouts.
     void Prepare(const std::string& path);
     std::string Url(const std::string& path) const;
-    // Sends one command after logging in (QUOTE); 0 or a negative code.
-    int Command(const std::string& command);
+    // Sends commands after logging in (QUOTE), in order; 0 or a negative code.
+    int Command(const std::vector<std::string>& commands);
     int Fail(int code);
     void SetError(const std::string& text);
 

@@ -92,5 +92,13 @@ void CModifyPasswordDlg::OnOK() {
     // A session renewed after this (the server's "deny") logs in with the
     // new password.
     m_context.m_http.SetPassword(m_new->text().toUtf8().constData());
+    // The next automatic login too, where the settings keep this user's
+    // old password (settings that keep none are left so).
+    CConfigFile& settings = m_context.m_settings;
+    if (ToQt(settings.GetValue("user_passwd", "common")) == m_old->text() &&
+        ToQt(settings.GetValue("user_name", "common")).compare(user, Qt::CaseInsensitive) == 0) {
+        settings.SetValue("user_passwd", ToList(m_new->text()).CStr(), "common");
+        m_context.SaveSettings();
+    }
     accept();
 }

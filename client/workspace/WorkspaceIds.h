@@ -104,5 +104,7 @@ constexpr int MsgDiscardEdits = 4924;
 // Quick-edit text kept as the program ended, offered at the next start
 constexpr int MsgKeptEdits = 4935;
 constexpr int MsgRestoreKept = 4936;
+// Its defect could not be read: the text stays kept (the failure follows)
+constexpr int MsgKeptUnread = 4937;
 
 }  // namespace WorkspaceIds

@@ -5,6 +5,7 @@
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
 #include "CDefectListGrid.h"
+#include "CKeptEdits.h"
 #include "CQueryConditionDlg.h"
 #include "CQuickEditDlg.h"
 #include "CTerminationSignals.h"
@@ -198,6 +199,76 @@ TEST_F(KeptEdits, ClosingTheEditorKeepsTheTextAndTheUsersOwnDiscardKeepsNothing)
     EXPECT_FALSE(frame.isVisible());
     EXPECT_TRUE(answerer.Joined().contains(client.Context().Text(MsgDiscardEdits)));
     EXPECT_FALSE(QFile::exists(KeptFile()));
+}
+
+// Kept text whose defect cannot be read at the next start stays kept, and
+// the failure is said; only a read that finds the defect gone discards it.
+TEST_F(KeptEdits, TextStaysKeptUntilAReadFindsItsDefectOrFindsItGone)
+{
+    const struct {
+        const char* name;
+        int id;
+        bool serverDown;
+    } cases[] = {{"the server down", 12, true}, {"the defect gone", 99999, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("kept %1").arg(c.id);
+        ASSERT_TRUE(WriteText(KeptFile(), QStringLiteral("{\"defects\":[{\"id\":%1,\"fields\":[{\"column\":"
+                                                         "\"BG_SUMMARY\",\"caption\":\"Summary\",\"stored\":"
+                                                         "\"x\",\"text\":\"%2\"}]}]}")
+                                              .arg(c.id)
+                                              .arg(text)
+                                              .toStdString()));
+        {
+            CComposedClient client;
+            std::string why;
+            ASSERT_TRUE(client.LoginWithOwnSettings(*s_server, m_dir.path(), why)) << why;
+            CAppContext& context = client.Context();
+            // Logged in, then the server no longer answers.
+            if (c.serverDown)
+                context.m_http.SetConnection("127.0.0.1", CServerFixture::FreePort(), "admin", "admin");
+            CModalCatcher catcher;
+            catcher.Arm([](QWidget* window) {
+                if (auto* editor = qobject_cast<CDefectEditDlg*>(window)) editor->reject();
+            });
+            answerer.SetAnswerYes(true);
+            const int messages = answerer.m_texts.size();
+            client.Frame();
+            const QString said = c.serverDown ? context.Text(MsgKeptUnread).arg(c.id) : context.Text(MsgDefectGone);
+            ASSERT_FALSE(said.isEmpty());
+            ASSERT_TRUE(WaitFor([&] { return answerer.m_texts.mid(messages).join('\n').contains(said); }, 5000))
+                << answerer.Joined().toStdString();
+            EXPECT_TRUE(catcher.Caught().isEmpty());
+            if (!c.serverDown) {
+                EXPECT_FALSE(QFile::exists(KeptFile()));
+                continue;
+            }
+            // The message names the failure; the entry stays as it was.
+            for (const QString& told : answerer.m_texts.mid(messages)) {
+                if (!told.startsWith(said)) continue;
+                EXPECT_GT(told.size(), said.size() + 1) << told.toStdString();
+                EXPECT_TRUE(told.contains("connect", Qt::CaseInsensitive)) << told.toStdString();
+            }
+            CKeptEdits kept(m_dir.path());
+            const QVector<KeptDefect> left = kept.Load();
+            ASSERT_EQ(left.size(), 1) << kept.Error().toStdString();
+            EXPECT_EQ(left[0].id, c.id);
+            ASSERT_EQ(left[0].fields.size(), 1);
+            EXPECT_EQ(left[0].fields[0].text, text);
+        }
+        if (!c.serverDown) continue;
+        // The server back, the next start offers the text again.
+        CComposedClient next;
+        std::string why;
+        ASSERT_TRUE(next.LoginWithOwnSettings(*s_server, m_dir.path(), why)) << why;
+        answerer.SetAnswerYes(false);
+        const int messages = answerer.m_texts.size();
+        next.Frame();
+        ASSERT_TRUE(WaitFor([&] { return answerer.m_texts.size() > messages; }, 5000));
+        EXPECT_TRUE(answerer.m_texts[messages].contains("\"" + text + "\""))
+            << answerer.m_texts[messages].toStdString();
+        EXPECT_FALSE(QFile::exists(KeptFile()));
+    }
 }
 
 }  // namespace

@@ -523,8 +523,8 @@ TEST_F(Frame, PasswordChange) {
     EXPECT_TRUE(run("123456", "it's 新", "it's 新"));
     EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
     EXPECT_EQ(s_server->Value(stored), CMd5Digest("it's 新").GetHexText());
-    // The settings keep the old password until the next login.
-    EXPECT_STREQ(c.m_settings.GetValue("user_passwd", "common").CStr(), "123456");
+    // The settings keep the new password for the next automatic login.
+    EXPECT_STREQ(c.m_settings.GetValue("user_passwd", "common").CStr(), "it's 新");
     CHttpDataClient other;
     CListString error;
     EXPECT_TRUE(other.Login("127.0.0.1", s_server->Port(), "wang", "it's 新", error)) << error.CStr();
@@ -533,6 +533,7 @@ TEST_F(Frame, PasswordChange) {
     EXPECT_EQ(s_server->Value(stored), CMd5Digest("").GetHexText());
     EXPECT_TRUE(run("", "123456", "123456"));
     EXPECT_EQ(s_server->Value(stored), CMd5Digest("123456").GetHexText());
+    EXPECT_STREQ(c.m_settings.GetValue("user_passwd", "common").CStr(), "123456");
 
     CModifyPasswordDlg dialog(c);
     dialog.show();

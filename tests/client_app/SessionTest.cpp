@@ -1,8 +1,8 @@
 // The session of the composed client across File > Login and Modify
 // Password, driven from the main frame's menu as a user would, against real
 // lumenolite servers: a failed login keeps the working session, a new
-// user's rights replace the old ones, a renewed session uses the current
-// password.
+// user's rights replace the old ones, a renewed session and the next
+// automatic login use the current password.
 #include "CLoginDlg.h"
 #include "CMd5Digest.h"
 #include "CModifyPasswordDlg.h"
@@ -12,8 +12,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -189,6 +193,55 @@ TEST_F(Session, ARenewedSessionUsesTheChangedPassword) {
     EXPECT_GE(context.m_http.Select("select 1 from t_prj", rows, error), 1) << error.CStr();
     // Back to the demo's password for the other tests.
     ASSERT_TRUE(ChangePasswordFromMenu("fresh 新", "123456")) << answerer.Joined().toStdString();
+}
+
+// After Modify Password the automatic login of the next start uses the new
+// password: it replaces the one the settings file kept (mode 0600 still);
+// a file that kept none gets none.
+TEST_F(Session, TheNextAutomaticLoginUsesTheChangedPassword) {
+    CAppContext& context = client.Context();
+    ASSERT_TRUE(LoginFromMenu("127.0.0.1", s_server->Port(), "li", "123456")) << answerer.Joined().toStdString();
+    const QString settings = context.SettingsPath();
+    const struct {
+        const char* title;
+        const char* kept;  // the password the settings file holds before
+        const char* fresh;
+    } cases[] = {{"a password kept", "123456", "fresh 新"}, {"no password kept", "", "fresh 2"}};
+    QString current = "123456";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        context.m_settings.SetValue("user_passwd", c.kept, "common");
+        ASSERT_TRUE(context.SaveSettings());
+        answerer.m_texts.clear();
+        ASSERT_TRUE(ChangePasswordFromMenu(current, QString::fromUtf8(c.fresh))) << answerer.Joined().toStdString();
+        current = QString::fromUtf8(c.fresh);
+        const std::string text = ReadText(settings);
+        const std::string kept = *c.kept ? std::string(c.fresh) : std::string();
+        EXPECT_NE(text.find("\nuser_passwd=" + kept + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nuser_name=li\n"), std::string::npos) << text;
+        EXPECT_EQ(QFile::permissions(settings) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::Permissions());
+        if (!*c.kept) continue;
+
+        // The program started with that file logs in at once.
+        QTemporaryDir next;
+        ASSERT_TRUE(WriteText(next.path() + "/korvandix.ini", text));
+        QProcess zentry;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("ZENTRY_CONFIG_DIR");
+        env.remove("ZENTRY_CACHE_DIR");
+        zentry.setProcessEnvironment(env);
+        zentry.start(QString::fromStdString(CServerFixture::BinDir()) + "/Zentry",
+                     {"--config-dir", next.path(), "--autologin", "--exit-after-start"});
+        ASSERT_TRUE(zentry.waitForFinished(30000));
+        const QString errors = QString::fromLocal8Bit(zentry.readAllStandardError());
+        EXPECT_EQ(zentry.exitCode(), 0) << errors.toStdString();
+        EXPECT_TRUE(zentry.readAllStandardOutput().startsWith("main window shown after ")) << errors.toStdString();
+    }
+    // Back to the demo's password for the other tests.
+    ASSERT_TRUE(ChangePasswordFromMenu(current, "123456")) << answerer.Joined().toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "AttachmentNames.h"
 #include "CAppContext.h"
+#include "CDefectSql.h"
 #include "CLocalizer.h"
 #include "CSysInfo.h"
 #include "Helpers.h"
@@ -49,6 +50,7 @@ constexpr int MsgQuestion = 4025;
 constexpr int MsgTransferRunning = 4910;
 constexpr int MsgBadFileName = 4911;
 constexpr int MsgFileNotRemoved = 4912;
+constexpr int MsgFileNotMoved = 4913;
 
 const char kFileFilter[] = "所有文件 (*.*)";
 // The grid starts below the tool bar.
@@ -297,7 +299,9 @@ bool CAttachmentDlg::DeleteRecord(int bugId, const QString& name)
         QStringLiteral("delete from  t_bug_attach where  BG_BUG_ID=%1 and file_name='%2' and prj_name='%3' ")
             .arg(bugId)
             .arg(CAppContext::Quoted(name), CAppContext::Quoted(m_context.m_currentProject));
-    return m_context.RunExec(sql.toUtf8().constData());
+    if (!m_context.RunExec(sql.toUtf8().constData())) return false;
+    m_uploaded.removeAll(name);
+    return true;
 }
 
 void CAttachmentDlg::OnUpload()
@@ -352,6 +356,7 @@ bool CAttachmentDlg::Upload(const QString& localPath, const QString& name, bool 
                 return;
             }
             const bool recorded = InsertRecord(bugId, name, bytes);
+            if (recorded) m_uploaded << name;
             if (!screenshot) {
                 if (recorded && SetAttachmentFlag(bugId, 1)) LoadList();
                 return;
@@ -363,6 +368,57 @@ bool CAttachmentDlg::Upload(const QString& localPath, const QString& name, bool 
             SetAttachmentFlag(bugId, RowCount() > 0 ? 1 : 0);
         },
         true);
+}
+
+bool CAttachmentDlg::MoveUploads(int fromId, int toId)
+{
+    // An upload still running is recorded first.
+    m_context.SetBusy(1);
+    FinishTransfer();
+    m_context.SetBusy(0);
+    const QStringList names = m_uploaded;
+    if (names.isEmpty()) {
+        LoadList();
+        return true;
+    }
+    std::vector<std::pair<std::string, std::string>> paths;
+    for (const QString& name : names) paths.emplace_back(RemotePath(fromId, name), RemotePath(toId, name));
+    auto kept = std::make_shared<QStringList>();
+    const bool started = StartTransfer(
+        [paths, names, kept](CFtpSession& session) {
+            for (size_t i = 0; i < paths.size(); ++i) {
+                if (session.Rename(paths[i].first.c_str(), paths[i].second.c_str()) >= 0) continue;
+                *kept << names[static_cast<int>(i)] + QStringLiteral(": ") +
+                             QString::fromUtf8(session.GetErrorText());
+            }
+            return 0;
+        },
+        [names, kept](int result, const QString& error, bool) {
+            if (result < 0)
+                for (const QString& name : names) *kept << name + QStringLiteral(": ") + error;
+        });
+    // Waited for: the editor goes on once the files moved.
+    if (started) FinishTransfer();
+    // The rows go with the defect even when a file stayed: they must not
+    // show on the other defect, whose mark then follows its own rows.
+    bool moved = true;
+    for (const QString& name : names) {
+        const QString sql = QStringLiteral("update t_bug_attach set BG_BUG_ID=%1 where BG_BUG_ID=%2 and "
+                                           "file_name='%3' and upload_user='%4' and prj_name='%5'")
+                                .arg(toId)
+                                .arg(fromId)
+                                .arg(CAppContext::Quoted(name), CAppContext::Quoted(m_context.m_userName),
+                                     CAppContext::Quoted(m_context.m_currentProject));
+        moved = m_context.RunExec(sql.toUtf8().constData()) && moved;
+    }
+    const QString flag = QStringLiteral("update t_bug set BG_ATTACHMENT=%1 where BG_BUG_ID=%2")
+                             .arg(CDefectSql::AttachmentFlagExpression())
+                             .arg(fromId);
+    moved = m_context.RunExec(flag.toUtf8().constData()) && moved;
+    LoadList();
+    if (kept->isEmpty()) return moved;
+    m_context.ShowMessage(m_context.Text(MsgFileNotMoved) + '\n' + kept->join('\n'));
+    return false;
 }
 
 bool CAttachmentDlg::IsHandledOutside(int command) const
@@ -528,9 +584,11 @@ void CAttachmentDlg::RemoveFiles(int bugId, const QStringList& names)
             }
             return 0;
         },
-        [this, kept](int result, const QString& error, bool) {
-            if (result < 0) m_context.ShowMessage(m_context.Text(MsgFileNotRemoved) + '\n' + error);
-            else if (!kept->isEmpty())
+        [this, files, kept](int result, const QString& error, bool) {
+            // The site not reached: every file stays.
+            if (result < 0)
+                for (const auto& file : files) *kept << file.first + QStringLiteral(": ") + error;
+            if (!kept->isEmpty())
                 m_context.ShowMessage(m_context.Text(MsgFileNotRemoved) + '\n' + kept->join('\n'));
         });
 }

@@ -70,6 +70,12 @@ public:
     // BG_ATTACHMENT set by its rows. false when nothing was started.
     bool AttachScreenshot(const QString& jpegPath, const QString& name);
     bool SaveSelectedAs(const QString& localPath);
+    // A new defect stored under toId because another defect took fromId:
+    // the files this page attached under fromId go with it (their rows and
+    // their names on the FTP site), after an upload still running; the
+    // other defect's mark then follows its own rows. false when something
+    // stayed behind (said).
+    bool MoveUploads(int fromId, int toId);
 
     bool IsBusy() const { return m_worker != nullptr; }
     CResultGrid* Grid() const { return m_grid; }
@@ -121,7 +127,7 @@ private:
     bool SetAttachmentFlag(int bugId, int flag);
     bool DeleteRecord(int bugId, const QString& name);
     // Removes the files of attachment rows already deleted; a file that
-    // stays on the FTP site is said.
+    // stays on the FTP site is named, whatever kept it there.
     void RemoveFiles(int bugId, const QStringList& names);
     void BuildToolBar();
     std::string RemotePath(int bugId, const QString& name) const;
@@ -143,5 +149,7 @@ private:
     int m_result = 0;
     QString m_error;
     bool m_resultConnected = false;
+    // The files this page attached and has not deleted.
+    QStringList m_uploaded;
     QTimer m_timer;
 };

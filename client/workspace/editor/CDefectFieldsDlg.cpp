@@ -277,12 +277,14 @@ void CDefectFieldsDlg::NewDefect()
     m_id->setText(QString::number(m_defectId));
 }
 
-void CDefectFieldsDlg::LoadDefect(int bugId)
+int CDefectFieldsDlg::LoadDefect(int bugId)
 {
     if (m_editor) m_editor->ShowNewButtons(false);
     CResultSet row;
     const QString sql = QStringLiteral("select * from t_bug where BG_BUG_ID=%1 ").arg(bugId);
-    if (m_context.RunSelect(sql.toUtf8().constData(), row) < 0 || row.GetRowCount() == 0) return;
+    const int rows = m_context.RunSelect(sql.toUtf8().constData(), row);
+    m_loadResult = rows < 0 ? -1 : rows > 0 ? 1 : 0;
+    if (m_loadResult < 1) return m_loadResult;
     const auto value = [&row](const char* field) { return ToQt(row.GetValue(0, field)); };
     SelectOrKeep(m_status, value("BG_STATUS"));
     SelectOrKeep(m_severity, value("BG_SEVERITY"));
@@ -309,6 +311,7 @@ void CDefectFieldsDlg::LoadDefect(int bugId)
     m_edited.Loaded([&row](const QString& column) {
         return ToQt(row.GetValue(0, column.toUtf8().constData()));
     });
+    return m_loadResult;
 }
 
 void CDefectFieldsDlg::RestoreKept(const KeptDefect& kept)
@@ -425,9 +428,13 @@ int CDefectFieldsDlg::InsertDefect()
             m_context.ShowMessage(m_lastError);
             return 0;
         }
+        const int takenId = m_defectId;
         m_defectId = id;
         m_context.m_currentBugId = id;
         m_id->setText(QString::number(id));
+        // The files attached under the taken id go with the defect (the
+        // defect is stored whatever stays behind, which is said).
+        if (m_editor && m_editor->AttachmentsPage()) m_editor->AttachmentsPage()->MoveUploads(takenId, id);
     }
     if (m_editor && m_editor->AttachmentsPage() && m_editor->AttachmentsPage()->RowCount() > 0) {
         const QString flag = QStringLiteral("update t_bug set BG_ATTACHMENT=%1 where BG_BUG_ID=%2")

@@ -29,7 +29,9 @@ public:
     void FillLists();
     void SetNewDefaults();
     void NewDefect();
-    void LoadDefect(int bugId);
+    // 1 when the defect was read, 0 when the read found no such defect, -1
+    // when the read failed (shown); LoadResult() keeps it.
+    int LoadDefect(int bugId);
     int CheckRequired();
     int SaveDefect();
     int InsertDefect();
@@ -37,6 +39,7 @@ public:
     void RestoreKept(const KeptDefect& kept);
 
     int DefectId() const { return m_defectId; }
+    int LoadResult() const { return m_loadResult; }
     const QString& LoadedStatus() const { return m_loadedStatus; }
 
     QLabel* IdLabel() const { return m_id; }
@@ -81,6 +84,7 @@ private:
     QDateEdit* m_detectionDate;
     QDateEdit* m_closingDate;
     int m_defectId = -1;
+    int m_loadResult = 0;
     QString m_loadedStatus;
     // The fields of this page with the values they were loaded with.
     CEditedFields m_edited;

@@ -92,17 +92,26 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
         if (!WriteHeld(id, written)) return Failed;
 
         rows = ReadStored(id, candidates, stored);
+        // Only the values this save wrote confirm it: a computed one (the
+        // attachment flag) moves with other users' changes after the write.
         bool applied = rows > 0;
-        for (const FieldEdit& edit : written)
-            if (applied && ToQt(stored.GetValue(0, edit.column.toUtf8().constData())) !=
-                               Wanted(edit, stored))
-                applied = false;
+        bool statusHeld = rows > 0;
+        for (const FieldEdit& edit : written) {
+            if (edit.kind == FieldKind::Expression) continue;
+            const QString now = ToQt(stored.GetValue(0, edit.column.toUtf8().constData()));
+            if (rows > 0 && now == Wanted(edit, stored)) continue;
+            applied = false;
+            if (IsStatus(edit)) statusHeld = false;
+        }
         if (applied) {
             for (const FieldEdit& edit : written) m_written << edit.column;
             m_settled = settled + written;
             return Saved;
         }
-        if (rows >= 0) RemoveHistory(id);  // the write did not apply
+        // The history row goes with the status: it stays while the server
+        // holds the status this save wrote (another change came after it).
+        if (rows >= 0 && !statusHeld) RemoveHistory(id);
+        else if (rows > 0) m_history.clear();
         if (rows > 0 && attempt == kAttempts) {
             // Still changing under this save: refused as a conflict is.
             for (const FieldEdit& edit : written)
@@ -111,6 +120,11 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
             return Refused;
         }
     }
+}
+
+bool CDefectSave::IsStatus(const FieldEdit& edit)
+{
+    return edit.column.compare(QLatin1String("BG_STATUS"), Qt::CaseInsensitive) == 0;
 }
 
 QString CDefectSave::Wanted(const FieldEdit& edit, const CResultSet& stored)
@@ -158,7 +172,7 @@ bool CDefectSave::AddHistory(int id, const QVector<FieldEdit>& written)
     m_history.clear();
     if (m_historyUser.isEmpty()) return true;
     for (const FieldEdit& edit : written) {
-        if (edit.column.compare(QLatin1String("BG_STATUS"), Qt::CaseInsensitive) != 0) continue;
+        if (!IsStatus(edit)) continue;
         // The history runs from the status the defect had before this save.
         const QString from = m_before.value(edit.column.toUpper());
         if (edit.value.compare(from, Qt::CaseInsensitive) == 0) return true;

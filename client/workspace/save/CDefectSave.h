@@ -3,8 +3,9 @@
 // loaded the defect, and first reads their stored values: where another
 // save changed one of them meanwhile, nothing is written and the conflicts
 // are kept for the user. The write itself applies only while the server
-// holds the values that read saw, and a second read confirms it: a save
-// landing in between is refused as well, never overwritten.
+// holds the values that read saw, and a second read of the values it wrote
+// confirms it: a save landing in between is refused as well, never
+// overwritten.
 #pragma once
 
 #include "CResultSet.h"
@@ -28,8 +29,8 @@ public:
     explicit CDefectSave(CAppContext& context) : m_context(context) {}
 
     // A written status change gets its t_bug_status row by this user, added
-    // before the defect is written and taken back when the write does not
-    // apply: status and history move together.
+    // before the defect is written and taken back only when the status was
+    // not written: status and history move together.
     void SetHistoryUser(const QString& user) { m_historyUser = user; }
     Result Run(int id, const QVector<FieldEdit>& edits);
 
@@ -57,6 +58,7 @@ private:
     // What the save wants the server to hold for a field (a computed one:
     // what the read computed).
     static QString Wanted(const FieldEdit& edit, const CResultSet& stored);
+    static bool IsStatus(const FieldEdit& edit);
     bool AddHistory(int id, const QVector<FieldEdit>& written);
     void RemoveHistory(int id);
 

@@ -2,12 +2,15 @@
 // real lumenolite with the demo database: adding, opening, saving and
 // deleting attachments, with the t_bug_attach rows, BG_ATTACHMENT and the
 // files on the FTP site checked; and the defect list's Delete removing a
-// defect's files; a screen capture attached as a JPEG.
+// defect's files; a screen capture attached as a JPEG; a new defect's
+// files following it to the id it is stored under.
 #include "CAttachmentDlg.h"
 #include "CDefectEditDlg.h"
+#include "CDefectFieldsDlg.h"
 #include "CDefectListGrid.h"
 #include "CQueryConditionDlg.h"
 #include "CScreenCaptureDlg.h"
+#include "CTreeComboBox.h"
 #include "CZentryView.h"
 #include "ClientFixtures.h"
 #include "FtpServerFixture.h"
@@ -20,6 +23,8 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -537,6 +542,128 @@ TEST_F(AttachmentPageTest, DeleteKeepsAnotherProjectsRow) {
         EXPECT_TRUE(s_ftp->Exists("attach/" + std::to_string(bugId) + "_shared.txt"));
         EXPECT_EQ(Flag(bugId), "1");
     }
+}
+
+// Delete and Delete all with the FTP site gone, whether the editor reached
+// it before or not: the rows go, and every file left on the site is named.
+TEST_F(AttachmentPageTest, EveryFileLeftOnTheSiteIsNamed) {
+    const struct {
+        const char* title;
+        int bugId;
+        int command;  // Delete (2051) or Delete all (2054)
+        bool reached;  // the editor uploaded before the site went
+        std::vector<std::string> named;
+    } cases[] = {
+        {"delete, the site not reached before", 19, 2051, false, {"d1.txt"}},
+        {"delete, the site reached before", 20, 2051, true, {"d1.txt"}},
+        {"delete all, the site not reached before", 21, 2054, false, {"d1.txt", "d2.txt"}},
+        {"delete all, the site reached before", 22, 2054, true, {"d1.txt", "d2.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        // A site of its own, to be stopped.
+        CFtpServerFixture site;
+        ASSERT_TRUE(site.Start()) << site.Output();
+        ctx().m_ftpPort = site.Port();
+        ctx().m_currentBugId = c.bugId;
+        const auto upload = [&](CAttachmentDlg& page) {
+            for (const char* name : {"d1.txt", "d2.txt"})
+                ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile(name, name)); }));
+        };
+        if (!c.reached) {
+            CAttachmentDlg uploads(ctx());
+            upload(uploads);
+        }
+        CDefectEditDlg editor(ctx());
+        CAttachmentDlg& page = *editor.AttachmentsPage();
+        if (c.reached) upload(page);
+        ASSERT_EQ(page.RowCount(), 2);
+        ASSERT_TRUE(site.Stop());
+        ASSERT_TRUE(Select(page, "d1.txt"));
+        m_answerer.m_texts.clear();
+        page.Action(c.command)->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !page.IsBusy(); }));
+        QApplication::processEvents();
+
+        EXPECT_EQ(Count(c.bugId), std::to_string(2 - c.named.size()));
+        ASSERT_EQ(m_answerer.m_texts.size(), 2) << m_answerer.Joined().toStdString();
+        const QString told = m_answerer.m_texts.last();
+        EXPECT_TRUE(told.startsWith(ctx().Text(4912))) << told.toStdString();
+        for (const std::string& name : c.named) {
+            EXPECT_TRUE(site.Exists("attach/" + std::to_string(c.bugId) + "_" + name)) << name;
+            EXPECT_TRUE(told.contains(QString::fromStdString(name) + ": ")) << told.toStdString();
+        }
+        EXPECT_EQ(told.contains("d2.txt"), c.named.size() == 2) << told.toStdString();
+    }
+    ctx().m_ftpPort = s_ftp->Port();
+}
+
+// A new defect's id taken by another user's defect before Add: the files
+// this editor attached go with the defect to the id it is stored under
+// (their rows and their names on the FTP site); the other defect keeps only
+// its own. A file the site cannot rename is named.
+TEST_F(AttachmentPageTest, ANewDefectsAttachmentsMoveWithItsId) {
+    const struct {
+        const char* title;
+        bool siteGone;  // before Add
+    } cases[] = {{"the site there", false}, {"the site gone", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CFtpServerFixture site;
+        ASSERT_TRUE(site.Start()) << site.Output();
+        ctx().m_ftpPort = site.Port();
+        ctx().m_currentBugId = -1;
+        CDefectEditDlg editor(ctx());
+        CDefectFieldsDlg& fields = *editor.FieldsPage();
+        const int taken = fields.DefectId();
+        ASSERT_GT(taken, 0);
+        const std::string id = std::to_string(taken);
+        CAttachmentDlg& page = *editor.AttachmentsPage();
+        ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile("mine.txt", "my file")); }));
+        ASSERT_TRUE(site.Exists("attach/" + id + "_mine.txt"));
+        ASSERT_EQ(Count(taken), "1");
+
+        // Another user stores a defect under the id, with a file of her own.
+        ASSERT_TRUE(s_server->server->RunSql(
+            "INSERT INTO t_bug (BG_BUG_ID,PRJ_NAME,BG_SUMMARY,BG_ATTACHMENT) VALUES (" + id + ",'Demo','hers',1);"
+            "INSERT INTO t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) VALUES (" +
+            id + ",'hers.txt','2024-01-03 10:00:00',1,'li','Demo');"));
+        ASSERT_TRUE(site.WriteFile("attach/" + id + "_hers.txt", "her file"));
+        if (c.siteGone) {
+            ASSERT_TRUE(site.Stop());
+        }
+
+        fields.Summary()->setText("attached before its id was taken");
+        fields.Description()->setPlainText("d");
+        fields.Responsible()->SelectText("zhang (张伟)", 3);
+        m_answerer.m_texts.clear();
+        editor.NewButton()->click();
+        EXPECT_FALSE(editor.isVisible()) << m_answerer.Joined().toStdString();
+        EXPECT_EQ(m_answerer.m_texts.last(), ctx().Text(4003));
+        const int stored = ctx().m_currentBugId;
+        ASSERT_NE(stored, taken);
+        const std::string storedId = std::to_string(stored);
+        EXPECT_EQ(Value("select BG_SUMMARY from t_bug where BG_BUG_ID=" + storedId), "attached before its id was taken");
+        EXPECT_EQ(Value("select group_concat(FILE_NAME) from t_bug_attach where BG_BUG_ID=" + storedId), "mine.txt");
+        EXPECT_EQ(Value("select group_concat(FILE_NAME) from t_bug_attach where BG_BUG_ID=" + id), "hers.txt");
+        EXPECT_EQ(Flag(stored), "1");
+        EXPECT_EQ(Flag(taken), "1");
+        std::string content;
+        ASSERT_TRUE(site.ReadFile("attach/" + id + "_hers.txt", content));
+        EXPECT_EQ(content, "her file");
+        if (!c.siteGone) {
+            ASSERT_TRUE(site.ReadFile("attach/" + storedId + "_mine.txt", content));
+            EXPECT_EQ(content, "my file");
+            EXPECT_FALSE(site.Exists("attach/" + id + "_mine.txt"));
+            EXPECT_EQ(m_answerer.m_texts.size(), 1) << m_answerer.Joined().toStdString();
+            continue;
+        }
+        ASSERT_EQ(m_answerer.m_texts.size(), 2) << m_answerer.Joined().toStdString();
+        EXPECT_TRUE(m_answerer.m_texts[0].startsWith(ctx().Text(4913) + "\nmine.txt: "))
+            << m_answerer.m_texts[0].toStdString();
+        EXPECT_TRUE(site.Exists("attach/" + id + "_mine.txt"));
+    }
+    ctx().m_ftpPort = s_ftp->Port();
 }
 
 }  // namespace

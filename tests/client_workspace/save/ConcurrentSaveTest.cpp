@@ -34,14 +34,15 @@ using namespace WorkspaceIds;
 
 namespace {
 
-// Defects 101..122 of the project Demo, all open, every required field set
+// Defects 101..125 of the project Demo, all open, every required field set
 // (113 and 114 with custom values, one of them no longer in its list; 118
-// without comment or closing version; 122 with an attachment); an update
+// without comment or closing version; 122 with an attachment; 123 and 124
+// marked with an attachment whose row is gone); an update
 // log; a server-side refusal of one summary text and of the status history
 // of defect 119.
 const char* const kExtraSql =
     "UPDATE t_cfg_sys_list SET EDIT_STYLE='ComboBox',REF_LIST='severity' WHERE COLUMN_NAME='BG_USER_02';"
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<22) "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<25) "
     "INSERT INTO t_bug (BG_BUG_ID,BG_STATUS,PRJ_NAME,BG_SUMMARY,BG_SEVERITY,BG_PRIORITY,"
     "BG_RESPONSIBLE,BG_DETECTED_BY,BG_DETECTION_DATE,BG_DETECTION_VERSION,BG_DESCRIPTION,"
     "BG_DEV_COMMENTS,BG_ATTACHMENT) "
@@ -58,7 +59,7 @@ const char* const kExtraSql =
     "UPDATE t_bug SET BG_DEV_COMMENTS=NULL WHERE BG_BUG_ID=118;"
     "CREATE TRIGGER refuse_history BEFORE INSERT ON t_bug_status WHEN NEW.BG_BUG_ID=119 "
     "BEGIN SELECT RAISE(ABORT,'history refused'); END;"
-    "UPDATE t_bug SET BG_ATTACHMENT=1 WHERE BG_BUG_ID=122;"
+    "UPDATE t_bug SET BG_ATTACHMENT=1 WHERE BG_BUG_ID IN (122,123,124);"
     "INSERT INTO t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) "
     "VALUES (122,'old.txt','2024-01-02 10:00:00',1.0,'li','Demo');";
 
@@ -669,5 +670,68 @@ TEST_F(ConcurrentSaveTest, TheAttachmentFlagFollowsTheRowsAnotherUserChanged)
         EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
         EXPECT_EQ(Field(c.id, "BG_SUMMARY"), QStringLiteral("my summary %1").arg(c.id));
         EXPECT_EQ(Field(c.id, "BG_ATTACHMENT"), c.flag);
+    }
+}
+
+// Another user's change landing between this save's write and the read that
+// confirms it: the write applied, so the status keeps its history row and
+// the other user's change stays. (The mark of 123 and 124 is stale, so the
+// save writes it too, and her attachment changes what it should be.)
+TEST_F(ConcurrentSaveTest, AWriteThatAppliedKeepsItsHistoryRowWhateverLandsAfterIt)
+{
+    const struct {
+        const char* name;
+        int id;
+        const char* lands;  // the other user's statements
+        bool refused;       // her change meets what this save wrote
+        const char* stored;  // status, summary and priority afterwards
+    } cases[] = {
+        // Her upload's row, before her client sets the mark.
+        {"an attachment", 123,
+         "insert into t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) "
+         "values (123,'hers.txt','2024-01-03 10:00:00',1.0,'li','Demo')",
+         false, "02-Fixed|my summary 123|02-低"},
+        {"an attachment and a field change", 124,
+         "insert into t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) "
+         "values (124,'hers.txt','2024-01-03 10:00:00',1.0,'li','Demo');"
+         "update t_bug set BG_PRIORITY='00-高' where BG_BUG_ID=124",
+         false, "02-Fixed|my summary 124|00-高"},
+        // Over this save's summary: told as a newer save, the status stays
+        // this save's with its row.
+        {"a change of a field this save wrote", 125,
+         "update t_bug set BG_SUMMARY='their summary 125' where BG_BUG_ID=125", true,
+         "02-Fixed|their summary 125|02-低"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRelayProxy relay(s_server->Port());
+        Relay(relay);
+        const int history = HistoryRows(c.id);
+        auto editor = Open(mine, c.id);
+        CDefectFieldsDlg& page = *editor->FieldsPage();
+        ASSERT_TRUE(SelectComboText(page.Status(), "02-Fixed", 0));
+        page.Summary()->setText(QStringLiteral("my summary %1").arg(c.id));
+        // The save: its read, the history row, the write, the confirming read.
+        bool landed = false;
+        relay.Arm("/Lumeno/exec_sql", [&] {
+            relay.Arm("/Lumeno/exec_sql", [&] {
+                landed = true;
+                for (const QString& sql : QString::fromUtf8(c.lands).split(QLatin1Char(';')))
+                    landed = TheirExec(sql) && landed;
+            });
+        });
+        answerer.SetAnswerYes(false);
+        editor->ModifyButton()->click();
+        ASSERT_TRUE(landed);
+        EXPECT_EQ(editor->isVisible(), c.refused) << answerer.Joined().toStdString();
+        EXPECT_TRUE(answerer.m_texts.last().contains(c.refused ? mine.Text(MsgNewerSave) : mine.Text(MsgSuccess)))
+            << answerer.Joined().toStdString();
+        EXPECT_EQ(Value(QStringLiteral("select BG_STATUS||'|'||BG_SUMMARY||'|'||BG_PRIORITY from t_bug "
+                                       "where BG_BUG_ID=%1").arg(c.id)),
+                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(HistoryRows(c.id), history + 1);
+        EXPECT_EQ(Value(QStringLiteral("select BG_STATUS_FROM||'>'||BG_STATUS_TO||'>'||BG_RESPONSIBLE from "
+                                       "t_bug_status where BG_BUG_ID=%1 order by rowid desc").arg(c.id)),
+                  "01-Open>02-Fixed>admin");
     }
 }
