@@ -397,8 +397,17 @@ bool CDefectFieldsDlg::RunInsert(int id)
     return false;
 }
 
+bool CDefectFieldsDlg::CheckProject(CAppContext& context)
+{
+    if (!context.m_currentProject.isEmpty()) return true;
+    context.ShowMessage(context.Text(MsgNoProject));
+    return false;
+}
+
 int CDefectFieldsDlg::InsertDefect()
 {
+    // Stored without a project, no list would ever show the defect.
+    if (!CheckProject(m_context)) return 0;
     if (!CheckRequired()) return 0;
     if (m_defectId <= 0) return 0;
     // The long texts go first, once for every id tried; without them whole
