@@ -110,6 +110,9 @@ bool CAppContext::ReloadColumns() {
 bool CAppContext::ReadProjectLayout() {
     // Never another project's layout: none until this one's is read.
     m_prjCustomField.clear();
+    m_prjLayoutProject.clear();
+    m_prjLayoutFailed = false;
+    if (m_currentProject.isEmpty()) return true;
     CResultSet layout;
     SetBusy(1);
     const int rows = m_http.Select(
@@ -122,6 +125,7 @@ bool CAppContext::ReadProjectLayout() {
         return false;
     }
     if (rows > 0) m_prjCustomField = ToQt(layout.GetValueAt(0, 0));
+    m_prjLayoutProject = m_currentProject;
     return true;
 }
 
@@ -174,6 +178,10 @@ int CAppContext::LoadMetadata() {
         m_currentProject.clear();
     else if (!found)
         m_currentProject = ToQt(m_projects.GetValueAt(0, 0));
+    // The layout follows the current project at once, so that a load that
+    // stops below leaves no other project's layout behind.
+    const bool layoutRead = m_currentProject != m_prjLayoutProject;
+    if (layoutRead && !ReadProjectLayout()) return 0;
 
     // Rights: the user's own merged with every group's.
     const QString rights = GetUserRights(user);
@@ -225,7 +233,7 @@ int CAppContext::LoadMetadata() {
     progress.SetLine("7.获取别名信息完成", 7);
 
     // Progress line 8: the current project's custom-field layout.
-    if (!ReadProjectLayout()) return 0;
+    if (!layoutRead && !ReadProjectLayout()) return 0;
     progress.SetLine("8.获取别名信息完成", 8);
 
     // The server's user configuration.

@@ -72,9 +72,9 @@ public:
     // false when the query failed (shown).
     bool ReloadColumns();
     // Reads the current project's custom-field layout into m_prjCustomField
-    // (empty for a project without one); after a failed read (shown) the
-    // layout is empty and the result false. Every change of the current
-    // project calls it.
+    // (empty for a project without one, and without a current project);
+    // after a failed read (shown) the layout is empty and the result false.
+    // Every change of the current project calls it.
     bool ReadProjectLayout();
     // Reads the server's user configuration reply into the members.
     void ApplyUserConfig(const QString& reply);
@@ -179,6 +179,10 @@ public:
     // The last read of the current project's layout failed: m_prjCustomField
     // is empty for want of the stored one, not because there is none.
     bool m_prjLayoutFailed = false;
+    // The project whose layout m_prjCustomField holds (the last read that
+    // succeeded); another one than m_currentProject means the layout is not
+    // the current project's.
+    QString m_prjLayoutProject;
     // The main window once it exists: the parent of the messages.
     QPointer<QWidget> m_mainWindow;
     // The main frame while it exists (it sets and clears this itself): the
