@@ -60,6 +60,11 @@ void AppendRows(CResultSet& params, const char* type, const CResultSet& source, 
 
 }  // namespace
 
+void CAppContext::AddProjectAndUserParams(CResultSet& params) const {
+    AppendRows(params, "PRJ_NAME", m_projects, 0);
+    AppendRows(params, "USER_NAME", m_users, 0);
+}
+
 QString CAppContext::MergeRights(const QString& first, const QString& second) {
     if (first.size() != second.size()) {
         ShowMessage("right fail in size");
@@ -258,8 +263,6 @@ int CAppContext::LoadMetadata() {
     }
     ApplyUserConfig(ToQt(reply));
 
-    // Synthetic lists: custom fields may offer the projects or the users.
-    AppendRows(m_params, "PRJ_NAME", m_projects, 0);
-    AppendRows(m_params, "USER_NAME", m_users, 0);
+    AddProjectAndUserParams(m_params);
     return 1;
 }
