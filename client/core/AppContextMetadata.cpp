@@ -107,9 +107,14 @@ QString CAppContext::GetUserRights(const QString& userName) {
 }
 
 bool CAppContext::ReloadColumns() {
-    return RunSelect("select COLUMN_NAME,USER_LABEL,COLUMN_ORDER,IS_USED,REF_LIST,EDIT_STYLE,HEIGHT,"
-                     "WIDTH,LSIZE from t_cfg_sys_list  order by COLUMN_ORDER",
-                     m_columns) >= 0;
+    // Read aside: a failed read keeps the configuration read before.
+    CResultSet columns;
+    if (RunSelect("select COLUMN_NAME,USER_LABEL,COLUMN_ORDER,IS_USED,REF_LIST,EDIT_STYLE,HEIGHT,"
+                  "WIDTH,LSIZE from t_cfg_sys_list  order by COLUMN_ORDER",
+                  columns) < 0)
+        return false;
+    m_columns = std::move(columns);
+    return true;
 }
 
 bool CAppContext::ReadProjectLayout() {

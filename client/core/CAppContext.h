@@ -69,7 +69,7 @@ public:
     QString GetUserRights(const QString& userName);
     QString MergeRights(const QString& first, const QString& second);
     // Reads the defect field configuration (t_cfg_sys_list) into m_columns;
-    // false when the query failed (shown).
+    // false when the query failed (shown), the configuration read before kept.
     bool ReloadColumns();
     // Reads the current project's custom-field layout into m_prjCustomField
     // (empty for a project without one, and without a current project);
