@@ -204,7 +204,8 @@ TEST_F(DemoRights, QuickEditFollowsTheEditorsFieldRights)
         const int id = panel.ShownId();
         ASSERT_GT(id, 0);
         const auto stored = [&](const char* column) {
-            return s_server->Value(context, QStringLiteral("select %1 from t_bug where BG_BUG_ID=%2").arg(column).arg(id));
+            return s_server->Value(context,
+                                   QStringLiteral("select %1 from t_bug where BG_BUG_ID=%2").arg(column).arg(id));
         };
 
         // The editor on the same defect decides what is read-only.
