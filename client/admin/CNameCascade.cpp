@@ -1,6 +1,7 @@
 #include "CNameCascade.h"
 
 #include "AdminSql.h"
+#include "ClientIds.h"
 #include "QtText.h"
 
 #include <QRegularExpression>
@@ -19,6 +20,11 @@ QStringList CNameCascade::ProjectDelete(const QString& project)
         QStringLiteral("delete from t_user_prj where prj_name='%1'").arg(p),
         QStringLiteral("delete from t_prj where prj_name='%1'").arg(p),
     };
+}
+
+bool CNameCascade::AskProjectDelete(CAppContext& context)
+{
+    return context.AskYesNo(context.Text(ids::kMsgQuestion)) && context.AskYesNo(context.Text(ids::kMsgQuestion));
 }
 
 QStringList CNameCascade::ProjectRename(const QString& oldName, const QString& newName)

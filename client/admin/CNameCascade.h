@@ -12,6 +12,9 @@ class CAppContext;
 class CNameCascade {
 public:
     static QStringList ProjectDelete(const QString& project);
+    // The question before ProjectDelete, wherever a project is deleted:
+    // language text 4025 asked twice; true only when both answers are Yes.
+    static bool AskProjectDelete(CAppContext& context);
     static QStringList ProjectRename(const QString& oldName, const QString& newName);
     // The value of a list renamed in t_cfg_param, in the defect columns whose
     // REF_LIST names the list (given), and in the tables that hold statuses

@@ -118,6 +118,8 @@ void CProjectSettingDlg::OnDelete()
 {
     QListWidgetItem* item = m_projects->currentItem();
     if (!item) return;
+    // The project goes with its defects and their history: asked as on the projects page.
+    if (!CNameCascade::AskProjectDelete(m_context)) return;
     CNameCascade::Run(m_context, CNameCascade::ProjectDelete(item->text()));
     LoadProjects();
 }

@@ -26,6 +26,7 @@ public slots:
     void OnAdd();
     // newName empty: asks for it ("Input New Project Name").
     void OnRename(const QString& newName = QString());
+    // Asks as the projects page does before the project goes with its defects.
     void OnDelete();
 
 private:

@@ -6,7 +6,6 @@
 #include "CProjectEditDlg.h"
 #include "CProjectListGrid.h"
 #include "CVersionsDlg.h"
-#include "ClientIds.h"
 #include "DialogHelpers.h"
 #include "LookupLists.h"
 #include "ProjectAdminIds.h"
@@ -158,8 +157,7 @@ void CProjectSettingFullDlg::OnGridRightClick()
 
 void CProjectSettingFullDlg::OnDelete()
 {
-    if (!m_context.AskYesNo(m_context.Text(ids::kMsgQuestion))) return;
-    if (!m_context.AskYesNo(m_context.Text(ids::kMsgQuestion))) return;
+    if (!CNameCascade::AskProjectDelete(m_context)) return;
     const QString project = SelectedProject();
     if (project.isEmpty()) return;
     if (!CNameCascade::Run(m_context, CNameCascade::ProjectDelete(project))) return;

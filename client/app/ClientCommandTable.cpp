@@ -9,6 +9,7 @@
 #include "CAppContext.h"
 #include "CAttachmentDlg.h"
 #include "CDefectEditDlg.h"
+#include "CDefectFieldsDlg.h"
 #include "CDefectListGrid.h"
 #include "CScreenCaptureDlg.h"
 #include "CSendMailDlg.h"
@@ -75,6 +76,7 @@ void CClientComposition::ComposeCommands(CMainFrame& frame)
         // The defect workspace.
         OnFrame(ids::kCmdNewBug,
                 [this, &context](CMainFrame& owner) {
+                    if (!CDefectFieldsDlg::CheckProject(context)) return;
                     QPointer<CMainFrame> frame(&owner);
                     context.m_currentBugId = -1;
                     {

@@ -34,7 +34,10 @@ bool CAppContext::ReloadParams() {
     sql.Format("select PARAMETER_TYPE_ID,PARAMETER_NAME,PARAMETER_ENABLE from T_CFG_PARAM where "
                "parameter_name<>'%s'  order by parameter_name",
                "----------");
-    if (RunSelect(sql.CStr(), m_params) < 0) return false;
+    CResultSet params;
+    if (RunSelect(sql.CStr(), params) < 0) return false;
+    AddProjectAndUserParams(params);
+    m_params = std::move(params);
     SelectParams("defect_status", m_statuses);
     return true;
 }

@@ -60,6 +60,11 @@ void AppendRows(CResultSet& params, const char* type, const CResultSet& source, 
 
 }  // namespace
 
+void CAppContext::AddProjectAndUserParams(CResultSet& params) const {
+    AppendRows(params, "PRJ_NAME", m_projects, 0);
+    AppendRows(params, "USER_NAME", m_users, 0);
+}
+
 QString CAppContext::MergeRights(const QString& first, const QString& second) {
     if (first.size() != second.size()) {
         ShowMessage("right fail in size");
@@ -102,14 +107,22 @@ QString CAppContext::GetUserRights(const QString& userName) {
 }
 
 bool CAppContext::ReloadColumns() {
-    return RunSelect("select COLUMN_NAME,USER_LABEL,COLUMN_ORDER,IS_USED,REF_LIST,EDIT_STYLE,HEIGHT,"
-                     "WIDTH,LSIZE from t_cfg_sys_list  order by COLUMN_ORDER",
-                     m_columns) >= 0;
+    // Read aside: a failed read keeps the configuration read before.
+    CResultSet columns;
+    if (RunSelect("select COLUMN_NAME,USER_LABEL,COLUMN_ORDER,IS_USED,REF_LIST,EDIT_STYLE,HEIGHT,"
+                  "WIDTH,LSIZE from t_cfg_sys_list  order by COLUMN_ORDER",
+                  columns) < 0)
+        return false;
+    m_columns = std::move(columns);
+    return true;
 }
 
 bool CAppContext::ReadProjectLayout() {
     // Never another project's layout: none until this one's is read.
     m_prjCustomField.clear();
+    m_prjLayoutProject.clear();
+    m_prjLayoutFailed = false;
+    if (m_currentProject.isEmpty()) return true;
     CResultSet layout;
     SetBusy(1);
     const int rows = m_http.Select(
@@ -122,6 +135,7 @@ bool CAppContext::ReadProjectLayout() {
         return false;
     }
     if (rows > 0) m_prjCustomField = ToQt(layout.GetValueAt(0, 0));
+    m_prjLayoutProject = m_currentProject;
     return true;
 }
 
@@ -174,6 +188,10 @@ int CAppContext::LoadMetadata() {
         m_currentProject.clear();
     else if (!found)
         m_currentProject = ToQt(m_projects.GetValueAt(0, 0));
+    // The layout follows the current project at once, so that a load that
+    // stops below leaves no other project's layout behind.
+    const bool layoutRead = m_currentProject != m_prjLayoutProject;
+    if (layoutRead && !ReadProjectLayout()) return 0;
 
     // Rights: the user's own merged with every group's.
     const QString rights = GetUserRights(user);
@@ -225,7 +243,7 @@ int CAppContext::LoadMetadata() {
     progress.SetLine("7.获取别名信息完成", 7);
 
     // Progress line 8: the current project's custom-field layout.
-    if (!ReadProjectLayout()) return 0;
+    if (!layoutRead && !ReadProjectLayout()) return 0;
     progress.SetLine("8.获取别名信息完成", 8);
 
     // The server's user configuration.
@@ -250,8 +268,6 @@ int CAppContext::LoadMetadata() {
     }
     ApplyUserConfig(ToQt(reply));
 
-    // Synthetic lists: custom fields may offer the projects or the users.
-    AppendRows(m_params, "PRJ_NAME", m_projects, 0);
-    AppendRows(m_params, "USER_NAME", m_users, 0);
+    AddProjectAndUserParams(m_params);
     return 1;
 }

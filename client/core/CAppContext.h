@@ -69,20 +69,22 @@ public:
     QString GetUserRights(const QString& userName);
     QString MergeRights(const QString& first, const QString& second);
     // Reads the defect field configuration (t_cfg_sys_list) into m_columns;
-    // false when the query failed (shown).
+    // false when the query failed (shown), the configuration read before kept.
     bool ReloadColumns();
     // Reads the current project's custom-field layout into m_prjCustomField
-    // (empty for a project without one); after a failed read (shown) the
-    // layout is empty and the result false. Every change of the current
-    // project calls it.
+    // (empty for a project without one, and without a current project);
+    // after a failed read (shown) the layout is empty and the result false.
+    // Every change of the current project calls it.
     bool ReadProjectLayout();
     // Reads the server's user configuration reply into the members.
     void ApplyUserConfig(const QString& reply);
 
     // --- lookups and sequences ---
     int SelectParams(const char* listId, CResultSet& out) const;
-    // Reads the lookup values again (after the workflow changed statuses)
-    // and the statuses among them; false when the query failed (shown).
+    // Reads the lookup values again (after the workflow changed statuses),
+    // with the project and user rows the metadata load adds, and the
+    // statuses among them; false when the query failed (shown), the values
+    // read before kept.
     bool ReloadParams();
     int IsStatusEnabled(const QString& status) const;
     int GetNextStatuses(const QString& status, QStringList& out) const;
@@ -179,6 +181,10 @@ public:
     // The last read of the current project's layout failed: m_prjCustomField
     // is empty for want of the stored one, not because there is none.
     bool m_prjLayoutFailed = false;
+    // The project whose layout m_prjCustomField holds (the last read that
+    // succeeded); another one than m_currentProject means the layout is not
+    // the current project's.
+    QString m_prjLayoutProject;
     // The main window once it exists: the parent of the messages.
     QPointer<QWidget> m_mainWindow;
     // The main frame while it exists (it sets and clears this itself): the
@@ -191,5 +197,9 @@ public:
     bool m_unattended;
 
 private:
+    // The lookup rows the metadata load adds, for custom fields whose list is
+    // "PRJ_NAME" or "USER_NAME": the user's projects and the users.
+    void AddProjectAndUserParams(CResultSet& params) const;
+
     std::unique_ptr<CSingleInstance> m_instance;
 };

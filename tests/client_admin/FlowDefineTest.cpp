@@ -1,5 +1,6 @@
 // The workflow page against a real server: rules stored and read back,
-// statuses switched off and on, and the caches the command reloads.
+// statuses switched off and on, and the caches the command reloads (the
+// project and user lookups of the metadata load kept).
 #include "AdminCommands.h"
 #include "CFlowDefineDlg.h"
 #include "CFlowStatusGrid.h"
@@ -102,7 +103,19 @@ TEST_F(FlowDialogs, DisablingAStatusTakesItOutOfTheEditorsTargets)
     SelectStatus(page, "00-New");
     page.m_cannotChange->setCurrentItem(page.m_cannotChange->findItems("02-Fixed", Qt::MatchExactly).first());
     page.OnAddRule();
+    // The lookups the metadata load adds for custom fields: the projects and the users.
+    const auto listed = [this](const char* list) {
+        CResultSet rows;
+        ctx.SelectParams(list, rows);
+        return rows.GetRowCount();
+    };
+    const int projects = listed("PRJ_NAME");
+    const int users = listed("USER_NAME");
+    ASSERT_GT(projects, 0);
+    ASSERT_GT(users, 0);
     ASSERT_TRUE(ApplyWorkflowChanges(ctx, page));
+    EXPECT_EQ(listed("PRJ_NAME"), projects);
+    EXPECT_EQ(listed("USER_NAME"), users);
     QStringList next;
     ctx.GetNextStatuses("00-New", next);
     EXPECT_TRUE(next.contains("02-Fixed")) << next.join(',').toStdString();

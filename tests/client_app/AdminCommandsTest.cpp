@@ -1,15 +1,18 @@
 // The administration commands of the composed main frame: the sheet opens
 // for the administrator, a user without the system-management right is
-// refused, and a new user made on the users page gets in.
+// refused, a new user made on the users page gets in, and the plain project
+// list asks before it deletes a project.
 #include "AdminCommon.h"
 #include "CDepartmentDlg.h"
 #include "CLoginDlg.h"
 #include "CMd5Digest.h"
+#include "CProjectSettingDlg.h"
 #include "CSetupUserPermissionDlg.h"
 #include "CSysPropSheet.h"
 #include "CUserManageDlg.h"
 #include "ClientIds.h"
 #include "ComposedClient.h"
+#include "ProjectAdminIds.h"
 #include "RightsString.h"
 
 #include <QApplication>
@@ -179,4 +182,51 @@ TEST_F(AdminCommands, ANewUserGetsInWith579AfterResetPassAndKeepsItsRights)
     EXPECT_EQ(own.context.LoadMetadata(), 1) << answerer.Joined().toStdString();
     EXPECT_EQ(own.context.m_canAddDefect, 1);
     EXPECT_EQ(own.context.m_canSysManage, 0);
+}
+
+// The plain project list (command 2032) deletes a project with its defects
+// and their history only after the question the projects page asks: No
+// deletes nothing.
+TEST_F(AdminCommands, ThePlainProjectListAsksBeforeItDeletesAProject)
+{
+    CComposedClient admin;
+    ASSERT_TRUE(admin.Login(*s_server));
+    CAppContext& context = admin.Context();
+    ASSERT_TRUE(CDemoServer::Exec(context, "insert into t_prj(PRJ_NAME) values('Doomed')"));
+    ASSERT_TRUE(CDemoServer::Exec(
+        context, "insert into t_bug(BG_BUG_ID,PRJ_NAME,BG_SUMMARY,BG_STATUS) values(7001,'Doomed','kept?','00-New')"));
+    ASSERT_TRUE(CDemoServer::Exec(
+        context, "insert into t_bug_status(BG_BUG_ID,BG_STATUS_FROM,BG_STATUS_TO) values(7001,'00-New','01-Open')"));
+    const QString question = context.Text(ids::kMsgQuestion);
+    const struct {
+        bool yes;
+        QStringList asked;
+        int left;  // rows of the project, its defect and its history
+    } answers[] = {{false, {question}, 3}, {true, {question, question}, 0}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.yes ? "Yes" : "No");
+        answerer.SetAnswerYes(answer.yes);
+        answerer.m_texts.clear();
+        CModalCatcher catcher;
+        catcher.Arm([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<CProjectSettingDlg*>(modal)) {
+                const auto items = dialog->m_projects->findItems("Doomed", Qt::MatchExactly);
+                EXPECT_EQ(items.size(), 1);
+                if (!items.isEmpty()) {
+                    dialog->m_projects->setCurrentItem(items[0]);
+                    QTest::mouseClick(
+                        dialog->findChild<QPushButton*>(QString::number(ProjectAdminIds::ButtonDelete)),
+                        Qt::LeftButton);
+                }
+            }
+            static_cast<QDialog*>(modal)->done(QDialog::Accepted);
+        });
+        admin.Frame().RunCommand(ids::kCmdProjectDlg);
+        EXPECT_EQ(catcher.Caught(), "CProjectSettingDlg");
+        EXPECT_EQ(answerer.m_texts, answer.asked);
+        EXPECT_EQ(s_server->Count(context, "select (select count(*) from t_prj where PRJ_NAME='Doomed')+"
+                                           "(select count(*) from t_bug where BG_BUG_ID=7001)+"
+                                           "(select count(*) from t_bug_status where BG_BUG_ID=7001)"),
+                  answer.left);
+    }
 }

@@ -3,12 +3,19 @@
 #pragma once
 
 #include "CClientComposition.h"
+#include "CLoginDlg.h"
 #include "CZentryApp.h"
 #include "ClientFixtures.h"
+#include "ClientIds.h"
 #include "MainFrame.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +68,42 @@ public:
         return *frame;
     }
     CAppContext& Context() { return app.m_context; }
+
+    // Triggers a menu command and runs body on the modal dialog it opens;
+    // the dialog is closed whatever body found.
+    void RunWithDialog(CModalCatcher& catcher, int command, const std::function<void(QWidget*)>& body) {
+        catcher.Arm([&](QWidget* modal) {
+            body(modal);
+            if (modal->isVisible()) static_cast<QDialog*>(modal)->done(QDialog::Rejected);
+        });
+        Frame().Action(command)->trigger();
+        catcher.Disarm();
+    }
+
+    // File > Login with these fields, as the user fills them in; whether the
+    // login was accepted. A failed login is followed by Cancel.
+    bool LoginFromMenu(CModalCatcher& catcher, const std::string& server, int port, const std::string& user,
+                       const std::string& password) {
+        bool accepted = false;
+        const auto fill = [&](CLoginDlg* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QString::number(ids::kLoginServer))->setText(QString::fromStdString(server));
+            dialog->findChild<QLineEdit*>(QString::number(ids::kLoginPort))->setText(QString::number(port));
+            dialog->findChild<QLineEdit*>(QString::number(ids::kLoginUser))->setText(QString::fromStdString(user));
+            dialog->findChild<QLineEdit*>(QString::number(ids::kLoginPassword))
+                ->setText(QString::fromStdString(password));
+            dialog->findChild<QPushButton*>(QString::number(ids::kLoginButton))->click();
+            auto* cancel = dialog->findChild<QPushButton*>(QString::number(ids::kCancel));
+            EXPECT_TRUE(WaitFor([&] {
+                return (dialog->GetLoginState() == 1 && !dialog->isVisible()) ||
+                       (dialog->GetLoginState() == -1 && cancel->isEnabled());
+            }));
+            accepted = dialog->GetLoginState() == 1;
+            if (!accepted) cancel->click();
+        };
+        RunWithDialog(catcher, ids::kCmdLogin, [&](QWidget* modal) { fill(qobject_cast<CLoginDlg*>(modal)); });
+        return accepted;
+    }
 
     CZentryApp app;
     CClientComposition composition;

@@ -1,8 +1,9 @@
 // The current project and its custom-field layout in the composed client,
 // against a real lumenolite: every way the current project changes (the
-// tool bar's selector, deleting the project, leaving its membership) reads
-// the new project's layout, and a read that fails or finds none leaves no
-// layout of another project behind; the layout designer stores nothing while
+// tool bar's selector, deleting the project, leaving its membership,
+// Refresh Param and File > Login, also when their load stops at the rights)
+// reads the new project's layout, and a read that fails or finds none leaves
+// no layout of another project behind; the layout designer stores nothing while
 // it could not read the custom columns; a field attribute's save changes
 // neither the current project nor its layout.
 #include "CFieldAttributeDlg.h"
@@ -33,13 +34,17 @@
 namespace {
 
 // Each project a layout of its own; "Ghost" is one of admin's projects
-// without a t_prj row (so without a layout).
+// without a t_prj row (so without a layout). "novice" is a new user of
+// project Third whose rights were never saved (too short a rights string).
 const char kProjectsSql[] =
     "UPDATE t_prj SET PRJ_CUSTOM_FIELD='[tessaro]\ntitle=Demo form' WHERE PRJ_NAME='Demo';"
     "UPDATE t_prj SET PRJ_CUSTOM_FIELD='[tessaro]\ntitle=演示' WHERE PRJ_NAME='Zentry演示';"
     "INSERT INTO t_prj (PRJ_NAME,PRJ_CUSTOM_FIELD) VALUES ('Third','[tessaro]\ntitle=Third form');"
     "INSERT INTO t_user_prj (USER_NAME,PRJ_NAME) VALUES ('admin','Third');"
-    "INSERT INTO t_user_prj (USER_NAME,PRJ_NAME) VALUES ('admin','Ghost');";
+    "INSERT INTO t_user_prj (USER_NAME,PRJ_NAME) VALUES ('admin','Ghost');"
+    "INSERT INTO t_cfg_st_user (USER_NAME,USER_PASSWD,USER_FULLNAME,USER_MAIL,DEPT_NAME,USER_FIELD_RIGHT,"
+    "USER_FIELD_QUERY) VALUES ('novice','e10adc3949ba59abbe56e057f20f883e','Novice','','','111','');"
+    "INSERT INTO t_user_prj (USER_NAME,PRJ_NAME) VALUES ('novice','Third');";
 
 class CurrentProject : public ::testing::Test {
 protected:
@@ -74,6 +79,7 @@ protected:
 
 TEST_F(CurrentProject, EveryChangeReadsTheNewProjectsLayout) {
     CAppContext& context = client.Context();
+    const std::string adminRights = server.Value("select USER_FIELD_RIGHT from t_cfg_st_user where USER_NAME='admin'");
     const struct {
         const char* title;
         const char* from;  // the current project before, chosen in the tool bar
@@ -89,6 +95,17 @@ TEST_F(CurrentProject, EveryChangeReadsTheNewProjectsLayout) {
              ASSERT_TRUE(server.server->RunSql("ALTER TABLE t_prj_away RENAME TO t_prj;"));
          },
          true},
+        {"Refresh Param after the project was left, the load stopping at the rights", "Third",
+         [&] {
+             ASSERT_TRUE(server.server->RunSql(
+                 "DELETE FROM t_user_prj WHERE USER_NAME='admin' AND PRJ_NAME='Third';"
+                 "UPDATE t_cfg_st_user SET USER_FIELD_RIGHT='111' WHERE USER_NAME='admin';"));
+             client.Frame().Action(ids::kCmdRefreshParam)->trigger();
+             ASSERT_TRUE(server.server->RunSql(
+                 "INSERT INTO t_user_prj (USER_NAME,PRJ_NAME) VALUES ('admin','Third');"
+                 "UPDATE t_cfg_st_user SET USER_FIELD_RIGHT='" + adminRights + "' WHERE USER_NAME='admin';"));
+         },
+         false},
         {"the current project deleted in the project list", "Demo",
          [&] {
              catcher.Arm([](QWidget* modal) {
@@ -116,6 +133,9 @@ TEST_F(CurrentProject, EveryChangeReadsTheNewProjectsLayout) {
              projects.m_inProjects->setCurrentItem(items[0]);
              projects.OnRemoveProject();
          },
+         false},
+        {"File > Login as a new user, the load stopping at the rights", "Zentry演示",
+         [&] { ASSERT_TRUE(client.LoginFromMenu(catcher, "127.0.0.1", server.Port(), "novice", "123456")); },
          false},
     };
     for (const auto& c : cases) {

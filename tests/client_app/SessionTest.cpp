@@ -44,39 +44,11 @@ protected:
         client.Frame();
     }
 
-    // Triggers a menu command and runs body on the modal dialog it opens;
-    // the dialog is closed whatever body found.
     void RunWithDialog(int command, const std::function<void(QWidget*)>& body) {
-        catcher.Arm([&](QWidget* modal) {
-            body(modal);
-            if (modal->isVisible()) static_cast<QDialog*>(modal)->done(QDialog::Rejected);
-        });
-        client.Frame().Action(command)->trigger();
-        catcher.Disarm();
+        client.RunWithDialog(catcher, command, body);
     }
-
-    // File > Login with these fields; the dialog's result. A failed login is
-    // followed by Cancel.
     bool LoginFromMenu(const std::string& server, int port, const std::string& user, const std::string& password) {
-        bool accepted = false;
-        const auto fill = [&](CLoginDlg* dialog) {
-            ASSERT_NE(dialog, nullptr);
-            dialog->findChild<QLineEdit*>(QString::number(ids::kLoginServer))->setText(QString::fromStdString(server));
-            dialog->findChild<QLineEdit*>(QString::number(ids::kLoginPort))->setText(QString::number(port));
-            dialog->findChild<QLineEdit*>(QString::number(ids::kLoginUser))->setText(QString::fromStdString(user));
-            dialog->findChild<QLineEdit*>(QString::number(ids::kLoginPassword))
-                ->setText(QString::fromStdString(password));
-            dialog->findChild<QPushButton*>(QString::number(ids::kLoginButton))->click();
-            auto* cancel = dialog->findChild<QPushButton*>(QString::number(ids::kCancel));
-            EXPECT_TRUE(WaitFor([&] {
-                return (dialog->GetLoginState() == 1 && !dialog->isVisible()) ||
-                       (dialog->GetLoginState() == -1 && cancel->isEnabled());
-            }));
-            accepted = dialog->GetLoginState() == 1;
-            if (!accepted) cancel->click();
-        };
-        RunWithDialog(ids::kCmdLogin, [&](QWidget* modal) { fill(qobject_cast<CLoginDlg*>(modal)); });
-        return accepted;
+        return client.LoginFromMenu(catcher, server, port, user, password);
     }
 
     // File > Modify Password with these fields; true when it was stored.

@@ -233,8 +233,9 @@ bool CFieldAttributeDlg::OnSave() {
                !m_showUnused->isChecked());
     m_labels->setCurrentRow(index);
     // The editor, the designer and the lookups read the cached field
-    // configuration: that, and nothing else, is read again.
-    m_context.ReloadColumns();
+    // configuration: that, and nothing else, is read again. A failed read
+    // was shown; the configuration stays the one read before.
+    if (!m_context.ReloadColumns()) return false;
     m_context.ShowMessage(m_context.Text(MsgSuccess));
     return true;
 }

@@ -61,7 +61,7 @@ public slots:
     void OnSystem();
     void OnCustom();
     void OnSelectLabel();
-    // true when the field was stored.
+    // true when the field was stored and the configuration read again.
     bool OnSave();
     void OnModifyList();
 

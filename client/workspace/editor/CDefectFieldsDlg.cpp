@@ -9,6 +9,7 @@
 #include "CLocalizer.h"
 #include "CTreeComboBox.h"
 #include "DialogHelpers.h"
+#include "FieldRights.h"
 #include "Helpers.h"
 #include "IDefectEditor.h"
 #include "LookupLists.h"
@@ -234,14 +235,11 @@ void CDefectFieldsDlg::ApplyFieldRights()
         {"BG_DEV_COMMENTS", m_comment},            {"BG_STATUS", m_status},
         {"BG_SUMMARY", m_summary},                 {"BG_DETECTED_BY", m_detectedBy},
     };
-    const QString& rights = m_context.m_rights;
+    const QHash<QString, bool> rights = FieldRights::Granted(m_context);
     for (const Field& field : fields) {
-        const int order = m_context.GetColumnOrder(QString::fromLatin1(field.column));
-        if (order >= 64) break;
-        const int position = order + 9;
-        // A digit the rights string does not reach grants nothing.
-        const bool granted = position >= 0 && position < rights.size() &&
-                             rights[position] != QLatin1Char('0');
+        const auto right = rights.constFind(QString::fromLatin1(field.column));
+        if (right == rights.constEnd()) continue;
+        const bool granted = *right;
         if (auto* line = qobject_cast<QLineEdit*>(field.widget))
             line->setReadOnly(!granted);
         else if (auto* text = qobject_cast<QPlainTextEdit*>(field.widget))
@@ -400,8 +398,17 @@ bool CDefectFieldsDlg::RunInsert(int id)
     return false;
 }
 
+bool CDefectFieldsDlg::CheckProject(CAppContext& context)
+{
+    if (!context.m_currentProject.isEmpty()) return true;
+    context.ShowMessage(context.Text(MsgNoProject));
+    return false;
+}
+
 int CDefectFieldsDlg::InsertDefect()
 {
+    // Stored without a project, no list would ever show the defect.
+    if (!CheckProject(m_context)) return 0;
     if (!CheckRequired()) return 0;
     if (m_defectId <= 0) return 0;
     // The long texts go first, once for every id tried; without them whole

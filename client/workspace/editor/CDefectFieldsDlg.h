@@ -25,6 +25,10 @@ class CDefectFieldsDlg : public QWidget {
 public:
     CDefectFieldsDlg(CAppContext& context, IDefectEditor* editor, QWidget* parent = nullptr);
 
+    // A new defect is filed under the current project: without one the user
+    // is told why (and who gives him a project) and the result is false.
+    static bool CheckProject(CAppContext& context);
+
     void ApplyFieldRights();
     void FillLists();
     void SetNewDefaults();

@@ -335,7 +335,7 @@ void CMainFrame::BindCommands() {
         CModifyPasswordDlg dialog(m_context, this);
         dialog.exec();
     };
-    m_handlers[ids::kCmdRefreshParam] = [this] { m_context.LoadMetadata(); };
+    m_handlers[ids::kCmdRefreshParam] = [this] { OnRefreshParam(); };
     m_handlers[ids::kCmdInitSystem] = [this] { OnInitSystem(); };
     m_handlers[ids::kCmdCustomizeToolbar] = [this] {
         // Modeless, one at a time; it deletes itself when closed.
@@ -518,6 +518,15 @@ void CMainFrame::OnRelogin() {
         FillProjectCombo();
     }
     m_keepAliveTimer.start(600000);
+}
+
+void CMainFrame::OnRefreshParam() {
+    const QString before = m_context.m_currentProject;
+    m_context.LoadMetadata();
+    // The user's projects may have changed, and the current one with them.
+    FillProjectCombo();
+    if (m_context.m_currentProject != before)
+        if (IFrameView* view = ViewIfShown(ids::kViewDefectList)) view->OnRefresh();
 }
 
 void CMainFrame::OnInitSystem() {

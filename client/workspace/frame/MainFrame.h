@@ -78,6 +78,8 @@ public slots:
     void ApplyLook(int look);
     void OnProjectSelected(int index);
     void OnRelogin();
+    // Refresh Param: the metadata again, and the project selector with it.
+    void OnRefreshParam();
     void OnInitSystem();
     void FillProjectCombo() override;
     void UpdateCommandStates();

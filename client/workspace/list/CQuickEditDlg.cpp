@@ -5,6 +5,7 @@
 #include "CKeptEdits.h"
 #include "CLocalizer.h"
 #include "DialogHelpers.h"
+#include "FieldRights.h"
 #include "LookupLists.h"
 #include "QtText.h"
 #include "WorkspaceIds.h"
@@ -72,6 +73,32 @@ void CQuickEditDlg::BindFields()
                  [this](const QString& v) { m_description->setPlainText(v); });
 }
 
+void CQuickEditDlg::ApplyFieldRights()
+{
+    const QHash<QString, bool> rights = FieldRights::Granted(m_context);
+    const auto granted = [&rights](const char* column) { return rights.value(QString::fromLatin1(column), true); };
+    m_summary->setReadOnly(!granted("BG_SUMMARY"));
+    m_status->setEnabled(granted("BG_STATUS"));
+    m_description->setReadOnly(!granted("BG_DESCRIPTION"));
+    m_comment->setReadOnly(!granted("BG_DEV_COMMENTS"));
+}
+
+QVector<FieldEdit> CQuickEditDlg::Edits() const
+{
+    const QHash<QString, bool> rights = FieldRights::Granted(m_context);
+    QVector<FieldEdit> edits;
+    for (const FieldEdit& edit : m_edited.Edits())
+        if (rights.value(edit.column, true)) edits << edit;
+    return edits;
+}
+
+bool CQuickEditDlg::HasChanges() const
+{
+    for (const FieldEdit& edit : Edits())
+        if (edit.Changed()) return true;
+    return false;
+}
+
 void CQuickEditDlg::LocalizeCaptions()
 {
     for (QLabel* label : {m_idLabel, m_statusLabel, m_summaryLabel, m_commentLabel})
@@ -101,6 +128,7 @@ void CQuickEditDlg::LoadDefect(int id, const QString& status, const QString& sum
                                const QString& description, const QString& comment)
 {
     m_id->setText(QString::number(id));
+    ApplyFieldRights();
     // A status the list lacks is offered as it is, so that a save keeps it.
     ShowStatus(status);
     m_summary->setText(summary);
@@ -126,7 +154,7 @@ int CQuickEditDlg::SaveQuickEdit()
     const int id = ShownId();
     if (id <= 0) return 1;
     CDefectSave save(m_context);
-    const CDefectSave::Result result = save.Run(id, m_edited.Edits());
+    const CDefectSave::Result result = save.Run(id, Edits());
     switch (result) {
     case CDefectSave::Saved:
         m_edited.Saved(save.Settled());
@@ -150,7 +178,7 @@ bool CQuickEditDlg::KeepUnsaved(QString& why)
 {
     KeptDefect defect;
     defect.id = ShownId();
-    for (const FieldEdit& edit : m_edited.Edits())
+    for (const FieldEdit& edit : Edits())
         if (edit.Changed()) defect.fields << KeptField{edit.column, edit.caption, edit.stored, edit.current};
     if (defect.id <= 0 || defect.fields.isEmpty()) return true;
     CKeptEdits kept(m_context.m_configDir);

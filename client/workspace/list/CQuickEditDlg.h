@@ -1,6 +1,8 @@
 // CQuickEditDlg: the panel below the defect grid that shows the selected
 // defect's status, summary, description and developer comment, and writes
-// back the fields the user changed before another defect is loaded.
+// back the fields the user changed before another defect is loaded. The
+// user's field rights hold as in the defect editor: a field he may not
+// change is read-only and never written.
 #pragma once
 
 #include "CEditedFields.h"
@@ -31,7 +33,7 @@ public:
     // Writes the fields changed since LoadDefect, with their typed text, to
     // the user's kept edits; false with why when that failed.
     bool KeepUnsaved(QString& why);
-    bool HasChanges() const { return m_edited.HasChanges(); }
+    bool HasChanges() const;
 
     void Recolour();
     QComboBox* StatusBox() const { return m_status; }
@@ -53,6 +55,10 @@ protected:
 private:
     void FillStatuses();
     void BindFields();
+    // Read-only where the editor would be.
+    void ApplyFieldRights();
+    // The fields with what the panel shows, those the user may not change left out.
+    QVector<FieldEdit> Edits() const;
     // Selects a status; one the list lacks is offered while its defect is shown.
     void ShowStatus(const QString& status);
 

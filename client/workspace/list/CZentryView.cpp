@@ -2,6 +2,7 @@
 
 #include "CAppContext.h"
 #include "CDefectEditDlg.h"
+#include "CDefectFieldsDlg.h"
 #include "CDefectListGrid.h"
 #include "CDefectSql.h"
 #include "CLocalizer.h"
@@ -307,6 +308,7 @@ void CZentryView::OnAddDefect()
         m_context.ShowMessage(m_context.Text(MsgNoAddRight));
         return;
     }
+    if (!CDefectFieldsDlg::CheckProject(m_context)) return;
     OpenEditor(-1);
     OnRefresh();
 }

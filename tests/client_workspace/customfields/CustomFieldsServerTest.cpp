@@ -10,6 +10,7 @@
 #include "CustomFieldIds.h"
 #include "MouseDrag.h"
 #include "ClientFixtures.h"
+#include "RelayProxy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -454,6 +455,45 @@ TEST_F(CustomFieldsTest, FieldAttributePageRefusesASaveWithoutAField) {
     QTest::mouseClick(fresh.m_system, Qt::LeftButton);
     EXPECT_EQ(15, fresh.m_labels->count());
     ASSERT_TRUE(s_server->server->RunSql("UPDATE t_cfg_sys_list SET IS_USED='1' WHERE COLUMN_NAME='BG_ATTACHMENT';"));
+}
+
+// A field attribute saved, then the configuration cannot be read again (the
+// connection closes on that read): the failure alone is said, and the
+// cached configuration stays the one read before.
+TEST_F(CustomFieldsTest, FieldAttributeSaveWhoseReloadFailsKeepsTheConfiguration) {
+    CRelayProxy relay(s_server->Port());
+    ASSERT_TRUE(relay.Start()) << relay.Error();
+    ctx.m_http.SetConnection("127.0.0.1", relay.Port(), "admin", "admin");
+    CFieldAttributeDlg page(ctx);
+    page.show();
+    QTest::mouseClick(page.m_custom, Qt::LeftButton);
+    const QString label = Value("select USER_LABEL from t_cfg_sys_list where COLUMN_NAME='BG_USER_07'");
+    const auto items = page.m_labels->findItems(label, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    page.m_labels->setCurrentItem(items[0]);
+    ASSERT_EQ("BG_USER_07", page.m_column->text());
+    const int columns = ctx.m_columns.GetRowCount();
+    ASSERT_GT(columns, 0);
+    page.m_label->setText(QStringLiteral("renamed, not read back"));
+
+    // The update, the page's list and the chosen field's row go through; the
+    // read of the configuration after them finds the connection closed.
+    relay.Arm("/Lumeno/select2", [&relay] {
+        relay.Arm("/Lumeno/select2", [&relay] { relay.DropNext("/Lumeno/select2"); });
+    });
+    answerer.m_texts.clear();
+    QTest::mouseClick(page.m_save, Qt::LeftButton);
+    EXPECT_TRUE(relay.Fired());
+    EXPECT_EQ(answerer.m_texts.size(), 1) << answerer.Joined().toStdString();
+    EXPECT_FALSE(answerer.m_texts.contains(ctx.Text(CustomFieldIds::MsgSuccess))) << answerer.Joined().toStdString();
+    EXPECT_EQ("renamed, not read back",
+              Value("select USER_LABEL from t_cfg_sys_list where COLUMN_NAME='BG_USER_07'"));
+    EXPECT_EQ("BG_USER_07", page.m_column->text());
+    EXPECT_EQ(ctx.m_columns.GetRowCount(), columns);
+    EXPECT_EQ("BG_USER_07", ctx.GetColumnNameByLabel(label));
+    EXPECT_EQ(13, ctx.GetColumnOrder("BG_DESCRIPTION"));
+    ASSERT_TRUE(s_server->server->RunSql("UPDATE t_cfg_sys_list SET USER_LABEL='" + label.toStdString() +
+                                         "' WHERE COLUMN_NAME='BG_USER_07';"));
 }
 
 TEST_F(CustomFieldsTest, EditorSavesTheCustomFieldsWithTheDefect) {
