@@ -65,7 +65,7 @@ TEST_F(AdminCommands, AdministratorOpensTheSheetAndTheDepartments)
     QStringList pages;
     QStringList captions;
     int active = -1;
-    QTimer::singleShot(100, [&] {
+    QTimer::singleShot(100, &frame, [&] {
         if (auto* sheet = qobject_cast<CSysPropSheet*>(QApplication::activeModalWidget())) {
             for (int i = 0; i < sheet->PageCount(); ++i) {
                 pages << sheet->Page(i)->metaObject()->className();
@@ -82,7 +82,7 @@ TEST_F(AdminCommands, AdministratorOpensTheSheetAndTheDepartments)
     EXPECT_EQ(active, 0);
 
     bool departments = false;
-    QTimer::singleShot(100, [&departments] {
+    QTimer::singleShot(100, &frame, [&departments] {
         if (auto* dialog = qobject_cast<CDepartmentDlg*>(QApplication::activeModalWidget())) {
             departments = dialog->m_depts->count() > 0;
             dialog->reject();
@@ -100,7 +100,8 @@ TEST_F(AdminCommands, UserWithoutTheSystemRightIsRefused)
     ASSERT_EQ(context.m_canSysManage, 0);
     CMainFrame& frame = client.Frame();
     bool opened = false;
-    QTimer::singleShot(300, [&opened] {
+    // Bound to the frame: the timer ends with this test when nothing opens.
+    QTimer::singleShot(300, &frame, [&opened] {
         if (auto* sheet = qobject_cast<CSysPropSheet*>(QApplication::activeModalWidget())) {
             opened = true;
             sheet->reject();
