@@ -148,7 +148,7 @@ bool CHttpDataClient::IsSessionId(const char* text) {
     return true;
 }
 
-bool CHttpDataClient::Perform(const std::string& url, CListString& reply) {
+bool CHttpDataClient::Perform(const std::string& url, CListString& reply, long limitMs) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // Only an empty host is unset: "127.1" and short host names are real.
     if (m_host.empty()) {
@@ -166,8 +166,13 @@ bool CHttpDataClient::Perform(const std::string& url, CListString& reply) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_timeout);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    if (limitMs > 0) {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limitMs);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limitMs);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_timeout);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTP09_ALLOWED, 1L);
     // A proxy in front of the servers answers 502/503 with a page of its own.
@@ -391,12 +396,13 @@ bool CHttpDataClient::SendLongValues(const std::vector<std::pair<std::string, st
     return true;
 }
 
-bool CHttpDataClient::Logout() {
+bool CHttpDataClient::Logout(long limitMs) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_sessionId.empty()) return true;
     const std::string params = "id=" + m_sessionId;
     CListString reply;
-    const bool done = PerformCommand("web_logout", params.c_str(), reply) && IsWord(reply, "success");
+    const bool done =
+        Perform(BuildCommandUrl("web_logout", params.c_str()), reply, limitMs) && IsWord(reply, "success");
     m_sessionId.clear();
     return done;
 }

@@ -29,8 +29,10 @@ public:
                CListString& error);
     // Leaves the session (web_logout) and forgets it: the client ends
     // without leaving a live session behind. true when the server said
-    // "success" or there was no session.
-    bool Logout();
+    // "success" or there was no session. limitMs above 0 bounds the whole
+    // request (connect and reply), so a server that does not answer cannot
+    // hold the caller; 0 keeps the usual timeouts.
+    bool Logout(long limitMs = 0);
 
     bool GetConfig(CListString& reply, CListString& error);
     bool GetUserConfig(CListString& reply, CListString& error);
@@ -91,7 +93,8 @@ private:
     // perRequest of them to an exec_sql_prepare numbered from firstNumber.
     bool SendLongValues(const std::vector<std::pair<std::string, std::string>>& values,
                         int firstNumber, int pieceSize, size_t perRequest, CListString& error);
-    bool Perform(const std::string& url, CListString& reply);
+    // limitMs above 0 bounds the whole transfer in place of the usual timeouts.
+    bool Perform(const std::string& url, CListString& reply, long limitMs = 0);
     bool Relogin();
     std::string BaseUrl() const;
 

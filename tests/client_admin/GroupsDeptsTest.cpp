@@ -4,6 +4,9 @@
 #include "AdminCommon.h"
 #include "CDepartmentDlg.h"
 #include "CDragTreeCtrl.h"
+#include "CFlowDefineDlg.h"
+#include "CParamSettingDlg.h"
+#include "CProjectSettingFullDlg.h"
 #include "CSetupGroupsDlg.h"
 #include "CSysPropSheet.h"
 #include "CUserManageDlg.h"
@@ -109,6 +112,15 @@ TEST_F(GroupsDeptsTest, OnlyAdminOrSystemManagersAdminister)
 TEST_F(GroupsDeptsTest, SheetShowsNoButtonsAndLoadsTheUsersPageOnlyWhenShown)
 {
     CSysPropSheet sheet(m_context, StandardSheetPages());
+    // Projects, users, lookup lists, workflow: pages and navigation alike.
+    ASSERT_EQ(sheet.PageCount(), 4);
+    EXPECT_EQ(sheet.Page(0), static_cast<QWidget*>(sheet.m_projectsPage));
+    EXPECT_EQ(sheet.Page(1), static_cast<QWidget*>(sheet.m_usersPage));
+    EXPECT_EQ(sheet.Page(2), static_cast<QWidget*>(sheet.m_listsPage));
+    EXPECT_EQ(sheet.Page(3), static_cast<QWidget*>(sheet.m_workflowPage));
+    QStringList captions;
+    for (int row = 0; row < sheet.m_navigation->count(); ++row) captions << sheet.m_navigation->item(row)->text();
+    EXPECT_EQ(captions, QStringList({"Projects", "User Management", "Lists", "Workflow"}));
     ASSERT_NE(sheet.m_usersPage, nullptr);
     EXPECT_EQ(sheet.m_usersPage->m_activated, 0);
     EXPECT_EQ(sheet.findChild<QDialogButtonBox*>(), nullptr);
@@ -117,11 +129,11 @@ TEST_F(GroupsDeptsTest, SheetShowsNoButtonsAndLoadsTheUsersPageOnlyWhenShown)
     sheet.OnInitDialog();
     EXPECT_EQ(sheet.size(), QSize(708, 422));
     sheet.show();
-    const int users = sheet.m_pages->indexOf(sheet.m_usersPage);
-    if (users != 0) {
-        EXPECT_EQ(sheet.m_usersPage->m_activated, 0);
-    }
-    sheet.SetActivePage(users);
+    // The first page is shown; the users page waits until it is chosen.
+    EXPECT_EQ(sheet.ActivePage(), 0);
+    EXPECT_EQ(sheet.m_usersPage->m_activated, 0);
+    sheet.m_navigation->setCurrentRow(1);
+    EXPECT_EQ(sheet.ActivePage(), 1);
     EXPECT_EQ(sheet.m_usersPage->m_activated, 1);
     EXPECT_GT(sheet.m_usersPage->m_tree->topLevelItemCount(), 0);
     EXPECT_TRUE(SaveShot(&sheet, QStringLiteral("sys_sheet")));

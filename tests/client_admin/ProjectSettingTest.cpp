@@ -314,8 +314,11 @@ TEST_F(ProjectDialogs, InsideTheSheetThePageFillsWhenChosenAndEscapeClosesTheShe
     EXPECT_EQ(projects->m_grid->RowCount(), 2);
     EXPECT_EQ(lists->m_activated, 0);
     EXPECT_EQ(flow->m_initialised, 0);
-    sheet.SetActivePage(sheet.Page(2) == lists ? 2 : 3);
-    sheet.SetActivePage(sheet.Page(3) == flow ? 3 : 2);
+    EXPECT_EQ(sheet.Page(0), static_cast<QWidget*>(projects));
+    EXPECT_EQ(sheet.Page(2), static_cast<QWidget*>(lists));
+    EXPECT_EQ(sheet.Page(3), static_cast<QWidget*>(flow));
+    sheet.SetActivePage(2);
+    sheet.SetActivePage(3);
     QApplication::processEvents();
     EXPECT_EQ(lists->m_activated, 1);
     EXPECT_EQ(flow->m_initialised, 1);

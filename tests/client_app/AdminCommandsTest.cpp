@@ -64,18 +64,28 @@ TEST_F(AdminCommands, AdministratorOpensTheSheetAndTheDepartments)
     CComposedClient client;
     ASSERT_TRUE(client.Login(*s_server));
     CMainFrame& frame = client.Frame();
-    int pages = -1;
-    QTimer::singleShot(100, [&pages] {
+    // The five pages in the order of the navigation list, the first one shown.
+    QStringList pages;
+    QStringList captions;
+    int active = -1;
+    QTimer::singleShot(100, &frame, [&] {
         if (auto* sheet = qobject_cast<CSysPropSheet*>(QApplication::activeModalWidget())) {
-            pages = sheet->PageCount();
+            for (int i = 0; i < sheet->PageCount(); ++i) {
+                pages << sheet->Page(i)->metaObject()->className();
+                captions << sheet->m_navigation->item(i)->text();
+            }
+            active = sheet->ActivePage();
             sheet->reject();
         }
     });
     frame.RunCommand(ids::kCmdSysManage);
-    EXPECT_GE(pages, 1);
+    EXPECT_EQ(pages, QStringList({"CProjectSettingFullDlg", "CUserManageDlg", "CParamSettingDlg", "CFlowDefineDlg",
+                                  "CFieldAttributeDlg"}));
+    EXPECT_EQ(captions, QStringList({"Projects", "User Management", "Lists", "Workflow", "Field Attributes"}));
+    EXPECT_EQ(active, 0);
 
     bool departments = false;
-    QTimer::singleShot(100, [&departments] {
+    QTimer::singleShot(100, &frame, [&departments] {
         if (auto* dialog = qobject_cast<CDepartmentDlg*>(QApplication::activeModalWidget())) {
             departments = dialog->m_depts->count() > 0;
             dialog->reject();
@@ -93,7 +103,8 @@ TEST_F(AdminCommands, UserWithoutTheSystemRightIsRefused)
     ASSERT_EQ(context.m_canSysManage, 0);
     CMainFrame& frame = client.Frame();
     bool opened = false;
-    QTimer::singleShot(300, [&opened] {
+    // Bound to the frame: the timer ends with this test when nothing opens.
+    QTimer::singleShot(300, &frame, [&opened] {
         if (auto* sheet = qobject_cast<CSysPropSheet*>(QApplication::activeModalWidget())) {
             opened = true;
             sheet->reject();

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -42,6 +43,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -179,6 +181,36 @@ TEST_F(Frame, BarsPanesAndTitles) {
     frame->RunCommand(ids::kCmdBugMgr);
     QTest::qWait(50);
     Shoot(frame.get(), "main-frame-defect-list");
+    frame->close();
+}
+
+// The tool bar "Standard" labels its buttons under their images and shows
+// no tool-tips, also after the labels change with the language.
+TEST_F(Frame, ToolBarHasLabelsUnderItsButtonsAndNoToolTips) {
+    ASSERT_TRUE(StartApp()) << answerer.Joined().toStdString();
+    auto frame = MakeFrame();
+    QToolBar* bar = frame->ToolBar();
+    EXPECT_EQ(bar->windowTitle(), "Standard");
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QToolTip::hideText();
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 3000);
+    for (const char* language : {"english", "zh_cn"}) {
+        SCOPED_TRACE(language);
+        frame->RunCommand(QString(language) == "english" ? ids::kCmdLanguageEnglish : ids::kCmdLanguageChinese);
+        int buttons = 0;
+        for (QAction* action : bar->actions()) {
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+            if (!button || !action->isVisible()) continue;
+            ++buttons;
+            EXPECT_FALSE(button->text().isEmpty()) << action->objectName().toStdString();
+            const QPoint centre = button->rect().center();
+            QHelpEvent hover(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+            QApplication::sendEvent(button, &hover);
+            const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+            EXPECT_TRUE(shown.isEmpty()) << action->objectName().toStdString() << ": " << shown.toStdString();
+        }
+        EXPECT_EQ(buttons, 8);
+    }
     frame->close();
 }
 

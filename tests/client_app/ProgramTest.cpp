@@ -1,6 +1,7 @@
 // The Zentry program itself, started as its own process offscreen against a
 // real lumenolite: automatic login to the main window, a refused second
-// copy, bad options, the end by a termination signal.
+// copy, bad options, the end by a termination signal, also while the
+// server does not answer.
 #include "ClientFixtures.h"
 
 #include <QDir>
@@ -176,4 +177,37 @@ TEST_F(Program, ATerminationSignalEndsItAsClosingTheWindowDoes) {
         // The session was left, not left to the server's sweep.
         EXPECT_EQ(Sessions(), sessions);
     }
+}
+
+TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
+    // A server of its own, stopped once the client is logged in: the kernel
+    // still takes the connection, nothing ever answers.
+    CDemoServer quiet;
+    ASSERT_TRUE(quiet.Start()) << quiet.Output();
+    CSettingsValues values;
+    values.port = quiet.Port();
+    ASSERT_TRUE(WriteText(m_dir.path() + "/korvandix.ini", SettingsText(values)));
+    const auto sessions = [&] { return std::stoi(quiet.server->Command("session_count")); };
+    QProcess zentry;
+    Prepare(zentry);
+    zentry.start(ProgramPath(), {"--config-dir", m_dir.path(), "--autologin"});
+    ASSERT_TRUE(zentry.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(sessions(), 1, 20000);
+    QTest::qWait(500);  // the main window comes up after the login
+    ASSERT_EQ(zentry.state(), QProcess::Running);
+
+    const pid_t server = quiet.server->Pid();
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(zentry.processId()), SIGTERM), 0);
+    // The logout at exit gives up after about two seconds; the usual
+    // timeouts would hold the program far longer than this.
+    const bool ended = zentry.waitForFinished(12000);
+    kill(server, SIGCONT);
+    if (!ended) {
+        zentry.kill();
+        zentry.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(zentry.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zentry.exitCode(), 0) << zentry.readAllStandardError().toStdString();
 }

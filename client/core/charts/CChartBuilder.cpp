@@ -194,26 +194,36 @@ double OutsideLabelsRadius(const QPieSeries* pie, int width, int height)
 }
 
 // How far the labels the chart library placed outside their sectors (with
-// their arms) reach beyond the picture, less a gap at its edges and below
-// the title; 0 when they all fit. The chart is laid out at its size first.
+// their arms) reach beyond the frame of the picture (the background's edge,
+// the layout's margins in from the picture's), less a gap inside it and
+// below the title; 0 when they all fit. The chart is laid out at its size
+// first. The library hides a label that leaves its sector's item and draws
+// the arm alone: such a label is measured all the same and never fits.
 double LabelOverflow(QChart* chart, int width, int height)
 {
     chart->setGeometry(QRectF(0, 0, width, height));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (chart->layout()) chart->layout()->activate();
-    const QRectF room(kLabelGap, kTitleHeight + kLabelGap, width - 2 * kLabelGap,
-                      height - kTitleHeight - 2 * kLabelGap);
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    if (chart->layout()) {
+        chart->layout()->activate();
+        chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    }
+    const QRectF room = QRectF(QPointF(left, std::max<qreal>(top, kTitleHeight)),
+                               QPointF(width - right, height - bottom))
+                            .adjusted(kLabelGap, kLabelGap, -kLabelGap, -kLabelGap);
     double overflow = 0;
     std::function<void(QGraphicsItem*)> walk = [&](QGraphicsItem* item) {
-        if (!item->isVisible()) return;
         // The sectors' labels are the library's rich text items with a
         // text; the title and the legend drawn here are simple ones, the
         // library's legend is hidden and its title empty.
         auto* text = dynamic_cast<QGraphicsTextItem*>(item);
-        if (text && !text->toPlainText().isEmpty()) {
+        const bool label = text && !text->toPlainText().isEmpty();
+        if (!item->isVisible() && !label) return;
+        if (label) {
             const QRectF box = item->sceneBoundingRect();
             overflow = std::max({overflow, room.left() - box.left(), box.right() - room.right(),
                                  room.top() - box.top(), box.bottom() - room.bottom()});
+            if (!item->isVisible()) overflow = std::max(overflow, 1.0);
         }
         for (QGraphicsItem* child : item->childItems()) walk(child);
     };

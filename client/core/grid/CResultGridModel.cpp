@@ -54,7 +54,34 @@ void CResultGridModel::sort(int column, Qt::SortOrder order)
     const int count = m_rows.size();
     std::vector<Key> keys;
     keys.reserve(count);
-    for (int i = 0; i < count; ++i) keys.push_back({CGridSortKey::Of(m_rows[i].cells.at(column)), i});
+    // Texts that all begin alike (summaries written to one pattern, codes
+    // with one prefix) take their heads from where they start to differ:
+    // the common start is found while each text is at hand, and only the
+    // heads taken before it last grew shorter are taken again.
+    const QString* first = nullptr;
+    int common = 0;
+    size_t settled = 0;
+    CGridFoldMemo memo;
+    for (int i = 0; i < count; ++i) {
+        keys.push_back({CGridSortKey::Of(m_rows[i].cells.at(column), &memo), i});
+        CGridSortKey& key = keys.back().key;
+        if (!key.text) continue;
+        if (!first) {
+            first = &key.folded;
+            common = first->size();
+        } else if (common > 0) {
+            const int most = std::min<int>(common, key.folded.size());
+            int same = 0;
+            while (same < most && key.folded.at(same) == first->at(same)) ++same;
+            if (same < common) {
+                common = same;
+                settled = keys.size() - 1;
+            }
+        }
+        if (common > 0) key.SetHeadFrom(common);
+    }
+    for (size_t i = 0; i < settled; ++i)
+        if (keys[i].key.text) keys[i].key.SetHeadFrom(common);
     const bool ascending = order == Qt::AscendingOrder;
     std::sort(keys.begin(), keys.end(), [ascending](const Key& a, const Key& b) {
         const int c = a.key.Compare(b.key);
@@ -63,14 +90,20 @@ void CResultGridModel::sort(int column, Qt::SortOrder order)
     });
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The rows move in place, each cycle of the permutation in turn: no
+    // second table of rows.
     std::vector<int> newRowOf(count);
-    QVector<Row> sorted;
-    sorted.reserve(count);
+    for (int i = 0; i < count; ++i) newRowOf[keys[i].row] = i;
+    std::vector<int> place = newRowOf;
     for (int i = 0; i < count; ++i) {
-        newRowOf[keys[i].row] = i;
-        sorted.push_back(std::move(m_rows[keys[i].row]));
+        while (place[i] != i) {
+            const int target = place[i];
+            m_rows[i].cells.swap(m_rows[target].cells);
+            std::swap(m_rows[i].colour, m_rows[target].colour);
+            m_rows[i].images.swap(m_rows[target].images);
+            std::swap(place[i], place[target]);
+        }
     }
-    m_rows = std::move(sorted);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

@@ -204,7 +204,13 @@ void CMainFrame::BuildToolBar() {
         action->setObjectName(QString("tool") + QString::number(id));
         connect(action, &QAction::triggered, this, [this, id = id] { RunCommand(id); });
         m_toolActions[id] = action;
+        if (QWidget* button = m_wndToolBar->widgetForAction(action)) button->installEventFilter(this);
     }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -244,9 +250,7 @@ void CMainFrame::LocalizeToolbar() {
                    ids::kCmdReport, ids::kCmdStatistics, ids::kCmdToolbarSpare, ids::kCmdAbout}) {
         auto it = m_toolActions.find(id);
         if (it == m_toolActions.end()) continue;
-        QString text = m_context.Text(id);
-        it->second->setText(text);
-        it->second->setToolTip(text);
+        it->second->setText(m_context.Text(id));
     }
 }
 

@@ -10,12 +10,15 @@
 #include "QtText.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QMap>
 #include <QMouseEvent>
@@ -265,21 +268,88 @@ TEST_F(StatisticsTest, ChartKindsFollowTheChartTypeCombo)
               QString("%1:(%2%)").arg(label, QString::number(counted.value(label) * 100.0 / total, 'f', 2)));
 }
 
+// The charts drawn from the counts: the bars, sectors and points read back
+// from the chart and from its picture, then screenshots for review.
 TEST_F(StatisticsTest, ScreenshotsOfBarAndPieCharts)
 {
     view->resize(1000, 600);
     view->show();
     view->ChartButton()->click();
+    // A bar for each responsible, as high as his count, in the bars' colour
+    // from the axis up to its value.
+    const QMap<QString, int> byUser = Counted("BG_RESPONSIBLE", "1=1");
+    QChart* chart = view->ChartControl()->GetChart();
+    ASSERT_NE(chart, nullptr);
+    auto* bars = qobject_cast<QBarSeries*>(chart->series().value(0));
+    auto* categories = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(bars && categories);
+    QBarSet* set = bars->barSets().first();
+    ASSERT_EQ(set->count(), byUser.size());
+    QImage picture = view->ChartControl()->ChartImage();
+    for (int i = 0; i < set->count(); ++i) {
+        const QString user = categories->at(i);
+        EXPECT_EQ(set->at(i), byUser.value(user, -1)) << user.toStdString();
+        const QPoint top = chart->mapToPosition(QPointF(i, set->at(i)), bars).toPoint();
+        const QPoint bottom = chart->mapToPosition(QPointF(i, 0), bars).toPoint();
+        int y = (top.y() + bottom.y()) / 2;
+        const QRgb colour = set->color().rgb();
+        ASSERT_EQ(picture.pixel(top.x(), y), colour) << user.toStdString();
+        int up = y;
+        while (up > 0 && picture.pixel(top.x(), up - 1) == colour) --up;
+        int down = y;
+        while (down + 1 < picture.height() && picture.pixel(top.x(), down + 1) == colour) ++down;
+        EXPECT_NEAR(up, top.y(), 2) << user.toStdString();
+        EXPECT_NEAR(down, bottom.y(), 2) << user.toStdString();
+    }
     SavePng(*view, "statistics_bar");
+
+    // A sector for each status, labelled with its count and share, painted
+    // in its colour.
+    const QMap<QString, int> byStatus = Counted("BG_STATUS", "1=1");
+    int total = 0;
+    for (int count : byStatus) total += count;
     view->TypeCombo()->setCurrentIndex(2);
     view->ChartTypeCombo()->setCurrentIndex(2);
     view->ThreeDBox()->setChecked(false);
     view->ChartButton()->click();
+    chart = view->ChartControl()->GetChart();
+    auto* pie = qobject_cast<QPieSeries*>(chart->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    ASSERT_EQ(pie->count(), byStatus.size());
+    picture = view->ChartControl()->ChartImage();
+    const double radius = pie->pieSize() * std::min(picture.width(), picture.height()) / 2;
+    for (QPieSlice* slice : pie->slices()) {
+        const QString name = slice->label().section('\n', 0, 0);
+        const int count = byStatus.value(name, -1);
+        EXPECT_EQ(slice->label(), QStringLiteral("%1\n%2(%3%)")
+                                      .arg(name)
+                                      .arg(count)
+                                      .arg(QString::number(count * 100.0 / total, 'f', 2)));
+        const double angle = qDegreesToRadians(slice->startAngle() + slice->angleSpan() / 2);
+        const QPoint inside(qRound(picture.width() / 2.0 + std::sin(angle) * radius / 2),
+                            qRound(picture.height() / 2.0 - std::cos(angle) * radius / 2));
+        EXPECT_EQ(picture.pixelColor(inside).name(), slice->brush().color().name()) << name.toStdString();
+    }
+    // Every label is shown (the chart library hides one that leaves its place).
+    int labels = 0;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            labels += text->isVisible() && text->toPlainText().contains('%') ? 1 : 0;
+    EXPECT_EQ(labels, pie->count());
     SavePng(*view, "statistics_pie");
+
+    // The same counts as points of a line.
     view->ChartTypeCombo()->setCurrentIndex(1);
     view->ChartButton()->click();
+    auto* line = qobject_cast<QLineSeries*>(view->ChartControl()->GetChart()->series().value(0));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->count(), byStatus.size());
+    int sum = 0;
+    for (const QPointF& point : line->points()) sum += static_cast<int>(point.y());
+    EXPECT_EQ(sum, total);
     SavePng(*view, "statistics_line");
     view->GridButton()->click();
+    EXPECT_EQ(Shown(), byStatus);
     SavePng(*view, "statistics_grid");
 }
 

@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLineSeries>
@@ -210,9 +211,10 @@ TEST_F(ChartTest, LineAndPieChartsCarryLabelsAndValues)
     EXPECT_NEAR(pie->pieSize(), 2 * (200 - 80) / 400.0, 1e-9);
     builder->Set3D(1);
     ASSERT_TRUE(builder->DrawPieChart(500, 400, Series({{"Demo", 3}}), CListString("pie")));
-    // Less where the one label, below the pie, would leave the picture.
+    // Less where the one label, below the pie, would leave the frame (some
+    // 9 pixels in from the picture's edge).
     EXPECT_LE(SeriesOf<QPieSeries>()->pieSize(), 2 * (200 - 30) / 400.0 + 1e-9);
-    EXPECT_GE(SeriesOf<QPieSeries>()->pieSize(), 2 * (200 - 30 - 10) / 400.0);
+    EXPECT_GE(SeriesOf<QPieSeries>()->pieSize(), 2 * (200 - 30 - 20) / 400.0);
 }
 
 TEST_F(ChartTest, SeriesAreCutAt2000AndEmptyOnesStillWriteTheImage)
@@ -400,9 +402,10 @@ TEST_F(ChartTest, TheImageFileIsThePictureShown)
               viewer.ChartImage().convertToFormat(QImage::Format_ARGB32));
 }
 
-// Counts by status where a slice's label sits at the bottom of the
-// picture, at sizes about the statistics view's: every label and arm stays
-// inside the picture, with 3-D (the larger pie) and without.
+// Counts by status (a status without defects has no slice) where a
+// slice's label sits at the bottom of the picture, at sizes about the
+// statistics view's (1024x507 in a main window of 1024x680): every label
+// and arm stays inside the picture, with 3-D (the larger pie) and without.
 TEST_F(ChartTest, PieLabelsAtTheBottomStayInsideThePicture)
 {
     const struct {
@@ -410,26 +413,38 @@ TEST_F(ChartTest, PieLabelsAtTheBottomStayInsideThePicture)
         std::vector<double> counts;
     } cases[] = {{QSize(1001, 565), {6, 6, 2, 3, 6, 2, 6}}, {QSize(1014, 545), {5, 2, 1, 1, 5, 3, 5}},
                  {QSize(1000, 540), {6, 4, 1, 1, 4, 1, 5}}, {QSize(1012, 526), {6, 3, 5, 2, 2, 4, 6}},
-                 {QSize(1016, 538), {5, 5, 5, 6, 5, 5, 5}}, {QSize(1016, 538), {2, 3, 3, 20, 1, 1, 2}}};
+                 {QSize(1016, 538), {5, 5, 5, 6, 5, 5, 5}}, {QSize(1016, 538), {2, 3, 3, 20, 1, 1, 2}},
+                 {QSize(1024, 507), {1, 2, 0, 0, 0, 0, 1}}};
     const char* const statuses[] = {"00-New", "01-Open", "02-Fixed", "03-Closed", "04-ReOpen", "05-Reject",
                                     "06-Delay"};
     for (const auto& c : cases) {
         for (int threeD : {1, 0}) {
-            SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " 3-D " << threeD
-                                            << " closed " << c.counts[3]);
             ChartSeries series;
-            for (size_t i = 0; i < c.counts.size(); ++i) series.AddValue(CListString(statuses[i]), c.counts[i]);
+            testing::Message counts;
+            for (size_t i = 0; i < c.counts.size(); ++i) {
+                counts << " " << c.counts[i];
+                if (c.counts[i] > 0) series.AddValue(CListString(statuses[i]), c.counts[i]);
+            }
+            SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " 3-D " << threeD
+                                            << " counts" << counts);
             builder->Set3D(threeD);
             ASSERT_TRUE(builder->DrawPieChart(c.size.width(), c.size.height(), series, CListString("t")));
             const QRectF picture(0, 0, c.size.width(), c.size.height());
+            // The labels inside the frame too (the layout's margins in from the edges).
+            qreal left = 0, top = 0, right = 0, bottom = 0;
+            viewer.GetChart()->layout()->getContentsMargins(&left, &top, &right, &bottom);
+            const QRectF frame = picture.adjusted(left, top, -right, -bottom);
             int labels = 0;
             for (const ShownItem& item : ShownItems(viewer.GetChart())) {
-                EXPECT_TRUE(picture.contains(item.bounds))
+                const bool label = item.text.contains('%');
+                EXPECT_TRUE((label ? frame : picture).contains(item.bounds))
                     << "'" << item.text.toStdString() << "' at " << item.bounds.x() << "," << item.bounds.y()
                     << " " << item.bounds.width() << "x" << item.bounds.height();
-                if (item.text.contains('%')) ++labels;
+                if (label) ++labels;
             }
-            EXPECT_EQ(labels, 7);
+            // Every label is shown: the library hides one that does not fit
+            // and draws its arm alone.
+            EXPECT_EQ(labels, series.GetCount());
             // The pie is not shrunk for nothing: it keeps most of its room.
             auto* pie = SeriesOf<QPieSeries>();
             ASSERT_NE(pie, nullptr);

@@ -387,6 +387,11 @@ TEST_F(CustomFieldsTest, PageOfADefectWithoutValuesOrLayout) {
 }
 
 TEST_F(CustomFieldsTest, FieldAttributePageShowsAndSavesAField) {
+    // A server of its own: the designer tests lay out field 10 as the
+    // suite's server has it.
+    CDemoServer own;
+    ASSERT_TRUE(own.Start(CDemoServer::SuiteOptions(kExtraSql))) << own.Output();
+    ASSERT_TRUE(own.Login(ctx)) << answerer.m_texts.join(" | ").toStdString();
     CFieldAttributeDlg page(ctx);
     page.show();  // the first activation fills it
     EXPECT_TRUE(page.m_system->isChecked());

@@ -69,7 +69,9 @@ TEST_F(WorkspaceTest, NewDefectTakesAFreeIdAndChecksRequiredFields)
     page.Responsible()->SelectText("zhang (张伟)", 3);
 
     // Someone else stores a defect under the id meanwhile: another id is used.
-    ctx.m_http.ExecSql(QString("insert into t_bug(BG_BUG_ID,PRJ_NAME,BG_SUMMARY) values(%1,'Demo','other')")
+    // It is dated like the others, so the lists of the other tests show it.
+    ctx.m_http.ExecSql(QString("insert into t_bug(BG_BUG_ID,PRJ_NAME,BG_SUMMARY,BG_DETECTION_DATE) "
+                               "values(%1,'Demo','other','2008-01-01')")
                            .arg(id).toUtf8().constData(),
                        ctx.m_lastError);
     ASSERT_EQ(page.InsertDefect(), 1) << answerer.m_texts.join("|").toStdString();

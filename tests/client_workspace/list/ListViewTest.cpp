@@ -154,8 +154,12 @@ TEST_F(WorkspaceTest, QuickFiltersListTheUsersDefects)
     EXPECT_EQ(view.Grid()->RowCount(),
               Count("select count(*) from t_bug where prj_name='Demo' and "
                     "(BG_RESPONSIBLE='zhang' or BG_DETECTED_BY='zhang')"));
+    // Other tests file defects for zhang today; the demo's are years old.
     view.FilterPanel()->RunButton(FilterLastWeekCreate);
-    EXPECT_EQ(view.Grid()->RowCount(), 0);
+    EXPECT_EQ(view.Grid()->RowCount(),
+              Count("select count(*) from t_bug where prj_name='Demo' and "
+                    "BG_DETECTION_DATE>=datetime('now','localtime','-7 days') and "
+                    "(BG_RESPONSIBLE='zhang' or BG_DETECTED_BY='zhang')"));
 }
 
 TEST_F(WorkspaceTest, LongResultsArePagedToTheEnd)
@@ -289,17 +293,28 @@ TEST_F(WorkspaceTest, QuickEditWritesChangesAndYieldsToNewerSaves)
 
 TEST_F(WorkspaceTest, DeleteNeedsTheRightAndRemovesChildren)
 {
+    // A defect of its own with a history line and an attachment row: the
+    // suite's other tests read the demo's defects.
+    for (const char* sql :
+         {"INSERT INTO t_bug (BG_BUG_ID,BG_STATUS,PRJ_NAME,BG_SUMMARY,BG_DETECTION_DATE,BG_ATTACHMENT) "
+          "VALUES (4990,'00-New','Demo','to be deleted','2008-03-03',1)",
+          "INSERT INTO t_bug_status (BG_BUG_ID,BG_STATUS_DATE,BG_STATUS_FROM,BG_STATUS_TO,BG_RESPONSIBLE) "
+          "VALUES (4990,'2008-03-03 10:14:00','','00-New','zhang')",
+          "INSERT INTO t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) "
+          "VALUES (4990,'d.txt','2008-03-03 10:00:00',1.0,'admin','Demo')"})
+        ASSERT_TRUE(CDemoServer::Exec(ctx, sql)) << sql;
     ctx.m_currentProject = QStringLiteral("Demo");
     CZentryView view(ctx);
     QueryAll(view);
     CDefectListGrid& grid = *view.Grid();
-    grid.setCurrentIndex(grid.Model()->index(RowOf(grid, 2), 0));
+    ASSERT_GE(RowOf(grid, 4990), 0);
+    grid.setCurrentIndex(grid.Model()->index(RowOf(grid, 4990), 0));
 
     ctx.m_userName = QStringLiteral("zhang");
     ctx.m_canDeleteDefect = 0;
     EXPECT_FALSE(view.DeleteSelectedDefect());
     EXPECT_EQ(answerer.m_texts.value(0), ctx.Text(MsgNoDeleteRight));
-    EXPECT_EQ(Count("select count(*) from t_bug where BG_BUG_ID=2"), 1);
+    EXPECT_EQ(Count("select count(*) from t_bug where BG_BUG_ID=4990"), 1);
     ctx.m_userName = QStringLiteral("Admin");  // the administrator needs no right
     answerer.SetAnswerYes(false);
     EXPECT_FALSE(view.DeleteSelectedDefect());
@@ -308,13 +323,13 @@ TEST_F(WorkspaceTest, DeleteNeedsTheRightAndRemovesChildren)
     ctx.m_canDeleteDefect = 1;
     answerer.SetAnswerYes(false);
     EXPECT_FALSE(view.DeleteSelectedDefect());
-    EXPECT_EQ(Count("select count(*) from t_bug where BG_BUG_ID=2"), 1);
+    EXPECT_EQ(Count("select count(*) from t_bug where BG_BUG_ID=4990"), 1);
 
     answerer.SetAnswerYes(true);
     const int before = grid.RowCount();
     EXPECT_TRUE(view.DeleteSelectedDefect());
     for (const char* table : {"t_bug", "t_bug_status", "t_bug_attach"})
-        EXPECT_EQ(Count(QString("select count(*) from %1 where BG_BUG_ID=2").arg(table)), 0) << table;
+        EXPECT_EQ(Count(QString("select count(*) from %1 where BG_BUG_ID=4990").arg(table)), 0) << table;
     EXPECT_EQ(grid.RowCount(), before - 1);
 
     // No selection: nothing happens and nothing is asked.

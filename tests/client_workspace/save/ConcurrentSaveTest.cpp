@@ -267,6 +267,7 @@ TEST_F(ConcurrentSaveTest, EditorTakesTheStoredValuesAndThenWritesOnlyTheRest)
 TEST_F(ConcurrentSaveTest, ASaveThatChangesNothingWritesNothing)
 {
     const int history = HistoryRows(104);
+    const int passedOver = Updates(105);  // other tests save 105 too
     {
         auto editor = Open(mine, 104);
         editor->ModifyButton()->click();
@@ -305,7 +306,7 @@ TEST_F(ConcurrentSaveTest, ASaveThatChangesNothingWritesNothing)
     Select(grid, 105);  // leaves 104 unchanged
     Select(grid, 104);
     EXPECT_EQ(Updates(104), 1);
-    EXPECT_EQ(Updates(105), 0);
+    EXPECT_EQ(Updates(105), passedOver);
 }
 
 TEST_F(ConcurrentSaveTest, QuickEditKeepsTheTextAfterARefusalAndMovesOnWhenSavedAgain)
