@@ -7,6 +7,7 @@
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
 #include "CDefectListGrid.h"
+#include "CKeptEdits.h"
 #include "CQueryConditionDlg.h"
 #include "CQuickEditDlg.h"
 #include "CSysPropSheet.h"
@@ -247,6 +248,23 @@ TEST_F(DemoRights, QuickEditFollowsTheEditorsFieldRights)
             EXPECT_EQ(stored("BG_DESCRIPTION"), "typed " + description);
             EXPECT_EQ(stored("BG_DEV_COMMENTS"), "typed " + comment);
         }
+
+        // Text kept from an earlier start fills the editor only where the
+        // user may change the field, and Modify writes no other.
+        context.m_currentBugId = id;
+        {
+            CDefectEditDlg editor(context);
+            CDefectFieldsDlg& page = *editor.FieldsPage();
+            KeptDefect kept;
+            kept.id = id;
+            kept.fields = {{"BG_SUMMARY", "Summary", stored("BG_SUMMARY"), "kept summary"},
+                           {"BG_DESCRIPTION", "Description", stored("BG_DESCRIPTION"), "kept description"}};
+            page.RestoreKept(kept);
+            EXPECT_EQ(page.Summary()->text() == "kept summary", user.summary);
+            page.SaveDefect();
+        }
+        EXPECT_EQ(stored("BG_SUMMARY") == "kept summary", user.summary);
+        EXPECT_EQ(stored("BG_DESCRIPTION") == "kept description", user.texts);
     }
 }
 

@@ -314,9 +314,14 @@ int CDefectFieldsDlg::LoadDefect(int bugId)
 
 void CDefectFieldsDlg::RestoreKept(const KeptDefect& kept)
 {
-    for (const KeptField& field : kept.fields)
+    // Text for a field the user may not change stays out of the form, so
+    // Modify never writes it.
+    const QHash<QString, bool> rights = FieldRights::Granted(m_context);
+    for (const KeptField& field : kept.fields) {
+        if (!rights.value(field.column.toUpper(), true)) continue;
         for (CEditedFields* set : FieldSets())
             if (set->Restore(field.column, field.stored, field.text)) break;
+    }
 }
 
 int CDefectFieldsDlg::CheckRequired()
