@@ -32,7 +32,8 @@ public:
     // the replies of the requests still served (and of those that come on
     // connections already open) close their connection.
     void StopListening();
-    // Requests being served now (begun, reply not yet written).
+    // Requests being served now (begun, reply not yet written); a file that
+    // civetweb serves itself counts only until it takes the request over.
     int RequestsInFlight() const { return m_inFlight.load(); }
     int GetPort() const { return m_port; }
     const std::string& GetErrorText() const { return m_error; }

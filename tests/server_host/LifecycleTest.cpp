@@ -63,9 +63,9 @@ bool WriteLockHeld(const CServerFixture& server) {
                                    " on c.oid = l.relation where c.relname = 't_empty'"
                                    " and l.mode = 'ExclusiveLock' and l.granted\"") == "1\n";
     }
-    // The shell's busy timeout is 0: it fails at once while the lock is held.
-    return CommandOutput("sqlite3 '" + server.DatabasePath() +
-                         "' 'begin immediate;' 'rollback;' >/dev/null 2>&1 || echo held") == "held\n";
+    // The holder marks it (a probe that took the lock itself could keep the
+    // holder from taking it).
+    return access((server.Dir() + "/locked").c_str(), F_OK) == 0;
 }
 
 // True when a byte (or the end) can be read from the connection now.
@@ -144,8 +144,10 @@ TEST_P(LifecycleTest, WritesInFlightAtAStopGetTheirReplies) {
         auto locked = std::async(std::launch::async, [this] {
             return server->IsPostgres()
                        ? server->RunSql("begin; lock table t_empty in exclusive mode;"
-                                        " select pg_sleep(3); commit;")
-                       : server->RunSql("begin immediate;\n.shell sleep 3\ncommit;");
+                                        " select pg_sleep(5); commit;")
+                       : server->RunSql(".timeout 10000\nbegin immediate;\n.shell touch '" +
+                                        server->Dir() + "/locked'\n.shell sleep 5\ncommit;\n"
+                                        ".shell rm '" + server->Dir() + "/locked'");
         });
         bool held = false;
         for (int i = 0; i < 500 && !held; ++i) {
