@@ -63,12 +63,17 @@ public:
     int requestTimeoutMs = kDefaultRequestTimeoutMs;
     int keepAliveTimeoutMs = kDefaultKeepAliveTimeoutMs;
     int maxRequestKb = kDefaultMaxRequestKb;
+    // On SIGINT or SIGTERM the server takes no new connection and lets the
+    // requests it has finish and send their replies, for at most this long
+    // (0: it stops at once).
+    int drainTimeoutMs = kDefaultDrainTimeoutMs;
 
     static const int kDefaultNumThreads = 1536;
     static const int kDefaultConnectionQueue = 256;
     static const int kDefaultRequestTimeoutMs = 5000;
     static const int kDefaultKeepAliveTimeoutMs = 1000;
     static const int kDefaultMaxRequestKb = 2048;
+    static const int kDefaultDrainTimeoutMs = 30000;
     // Queries run on this many reader connections beside each other while
     // commit_type is not 0 (read_connections; missing: the machine's cores,
     // from 2 to 8; 0: all on the one connection).

@@ -3,6 +3,7 @@
 #include "CommandHandlers.h"
 #include "ConnectionSocket.h"
 #include "HttpReply.h"
+#include "ListeningSocket.h"
 #include "LogMask.h"
 #include "LogWriter.h"
 
@@ -82,6 +83,18 @@ std::string MaskRequestSecrets(std::string text) {
     return text;
 }
 
+// Counts a request as in flight for as long as it is handled.
+class CInFlight {
+public:
+    explicit CInFlight(std::atomic<int>& count) : m_count(count) { ++m_count; }
+    ~CInFlight() { --m_count; }
+    CInFlight(const CInFlight&) = delete;
+    CInFlight& operator=(const CInFlight&) = delete;
+
+private:
+    std::atomic<int>& m_count;
+};
+
 }  // namespace
 
 void CWebServer::ContextStopper::operator()(mg_context* context) const {
@@ -96,6 +109,15 @@ CWebServer::~CWebServer() {
 
 void CWebServer::Stop() {
     m_context.reset();
+    m_listeners.clear();
+}
+
+void CWebServer::StopListening() {
+    m_draining = true;
+    for (int fd : m_listeners) {
+        if (!::StopListening(fd)) LogMessage("cannot close the listening socket %d\n", fd);
+    }
+    m_listeners.clear();
 }
 
 bool CWebServer::Start(const std::string& documentRoot, int port, int retries) {
@@ -141,6 +163,7 @@ bool CWebServer::Start(const std::string& documentRoot, int port, int retries) {
             // Port 0 lets the system choose: report the one it chose.
             mg_server_port ports[4];
             if (mg_get_server_ports(context, 4, ports) > 0) m_port = ports[0].port;
+            m_listeners = FindListeningSockets(m_port);
             return true;
         }
     }
@@ -151,6 +174,7 @@ bool CWebServer::Start(const std::string& documentRoot, int port, int retries) {
 
 int CWebServer::OnBeginRequest(mg_connection* conn) {
     auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    const CInFlight counted(self->m_inFlight);
     return self->HandleRequest(conn);
 }
 
@@ -313,10 +337,12 @@ int CWebServer::ServeCommand(mg_connection* conn, const std::string& name) {
             request.Write(ErrorReply(m_state, "internal error: unknown exception"));
         }
     });
+    // While the server stops, the client is told not to send more on this
+    // connection.
     if (!known) {
-        SendTextReply(conn, 200, "Form " + name + " is not defined");
+        SendTextReply(conn, 200, "Form " + name + " is not defined", m_draining);
         return 200;
     }
-    SendTextReply(conn, 200, request.GetReply());
+    SendTextReply(conn, 200, request.GetReply(), m_draining);
     return 200;
 }

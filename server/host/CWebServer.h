@@ -7,8 +7,10 @@
 #include "CCommandExecutor.h"
 #include "CServerState.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct mg_context;
 struct mg_connection;
@@ -23,8 +25,16 @@ public:
     // Listens on the first free port of port .. port + retries; false when
     // none can be opened (the error text says why).
     bool Start(const std::string& documentRoot, int port, int retries);
-    // Stops listening and waits for the requests being served.
+    // Stops listening and waits for the requests being served; their
+    // replies are no longer sent.
     void Stop();
+    // The first step of a planned stop: new connections are refused, and
+    // the replies of the requests still served (and of those that come on
+    // connections already open) close their connection.
+    void StopListening();
+    // Requests being served now (begun, reply not yet written); a file that
+    // civetweb serves itself counts only until it takes the request over.
+    int RequestsInFlight() const { return m_inFlight.load(); }
     int GetPort() const { return m_port; }
     const std::string& GetErrorText() const { return m_error; }
 
@@ -51,6 +61,9 @@ private:
     CBodyBudget m_bodyBudget;
     std::unique_ptr<mg_context, ContextStopper> m_context;
     int m_port = -1;
+    std::vector<int> m_listeners;
+    std::atomic<int> m_inFlight{0};
+    std::atomic<bool> m_draining{false};
     std::string m_documentRoot;
     std::string m_error;
 };

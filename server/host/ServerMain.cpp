@@ -1,6 +1,7 @@
 // Entry of the data-service server (Lumeno over ODBC, lumenolite over an
 // SQLite file): command line, single instance, configuration, database,
-// plug-in, web server, then the event loop until SIGINT or SIGTERM.
+// plug-in, web server, then the event loop until SIGINT or SIGTERM, and the
+// drain of the requests in flight.
 #include "CInstanceLock.h"
 #include "CServerState.h"
 #include "CServiceManager.h"
@@ -14,6 +15,7 @@
 #include <civetweb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
@@ -123,6 +125,24 @@ void EventLoop(CServerState& state, const sigset_t& signals) {
     }
 }
 
+// A planned stop: no new connection is taken, and the requests being served
+// finish and send their replies, for at most drainMs. Connections that sit
+// idle are not waited for; a second SIGINT or SIGTERM ends the wait.
+void Drain(CWebServer& web, const sigset_t& signals, int drainMs) {
+    web.StopListening();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs);
+    while (web.RequestsInFlight() > 0) {
+        if (std::chrono::steady_clock::now() >= until) {
+            LogMessage("%d requests still running after drain_timeout_ms: they get no reply\n",
+                       web.RequestsInFlight());
+            return;
+        }
+        const struct timespec timeout = {0, kPassNanoseconds};
+        const int sig = sigtimedwait(&signals, nullptr, &timeout);
+        if (sig == SIGINT || sig == SIGTERM) return;
+    }
+}
+
 // Every connection, idle or not, holds a descriptor: the soft limit (often
 // 1024) is raised as far as the hard limit allows, so the worker threads
 // and the connection queue can all be used.
@@ -188,6 +208,7 @@ int RunServer(int mode) {
             EventLoop(*state, signals);
             NotifyServiceManager("STOPPING=1");
             LogMessage("Lumeno stopping\n");
+            Drain(web, signals, state->config.drainTimeoutMs);
             web.Stop();
         }
     }

@@ -1,5 +1,6 @@
 // Stopping, pausing and restarting: every write answered "success" is in
-// the database afterwards; SIGUSR1/SIGUSR2 pause and continue the commands.
+// the database afterwards, and writes in flight at a stop get their replies;
+// SIGUSR1/SIGUSR2 pause and continue the commands.
 #include "HostTestUtil.h"
 #include "ServerFixture.h"
 #include "Programs.h"
@@ -7,12 +8,85 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
+#include <poll.h>
 #include <thread>
 #include <sstream>
+#include <sys/time.h>
 
 namespace {
+
+// A request line and headers of one command as the client sends it.
+std::string CommandRequest(const std::string& cmd, const std::string& params,
+                           bool keepAlive = false) {
+    return "GET /Lumeno/" + cmd + "?" + CServerFixture::Escape(params) +
+           "&session_id= HTTP/1.1\r\nHost: lumeno\r\n" +
+           (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
+}
+
+// A connection that has sent the bytes; -1 when it could not.
+int SendOnNewConnection(int port, const std::string& bytes) {
+    const int fd = ConnectLoopback(port);
+    if (fd >= 0 && send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What comes back on the connection until the other side closes it or
+// seconds pass without a byte; the connection is closed.
+std::string ReadUntilClosed(int fd, int seconds) {
+    timeval wait{seconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string reply;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) reply.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR) break;
+    }
+    close(fd);
+    return reply;
+}
+
+// True while another connection holds the write lock of t_empty.
+bool WriteLockHeld(const CServerFixture& server) {
+    if (server.IsPostgres()) {
+        std::string env;
+        for (const auto& kv : server.PgEnvironment()) env += kv.first + "='" + kv.second + "' ";
+        return CommandOutput(env + "psql -XAtc \"select count(*) from pg_locks l join pg_class c"
+                                   " on c.oid = l.relation where c.relname = 't_empty'"
+                                   " and l.mode = 'ExclusiveLock' and l.granted\"") == "1\n";
+    }
+    // The holder marks it (a probe that took the lock itself could keep the
+    // holder from taking it).
+    return access((server.Dir() + "/locked").c_str(), F_OK) == 0;
+}
+
+// True when a byte (or the end) can be read from the connection now.
+bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// True once the server's console or log file holds the text, at most
+// seconds from now.
+bool WaitForLog(const CServerFixture& server, const std::string& text, int seconds) {
+    const std::string logFile = server.Dir() + "/" + server.Program() + ".log";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+        if (server.Output().find(text) != std::string::npos ||
+            ReadAll(logFile).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
 
 class LifecycleTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -51,6 +125,99 @@ TEST_P(LifecycleTest, WritesSurviveStopAndKill) {
             << signal;
         ASSERT_TRUE(server->Stop());
     }
+}
+
+TEST_P(LifecycleTest, WritesInFlightAtAStopGetTheirReplies) {
+    // Another connection holds t_empty's write lock for a while: the writes
+    // wait in the server while it is told to stop. They came on kept-alive
+    // connections, which their replies close.
+    const int kWrites = 4;
+    const struct {
+        int signal;
+        const char* option;
+    } cases[] = {{SIGTERM, "-d"}, {SIGINT, "-d"}, {SIGTERM, "-s"}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + c.option);
+        server->SetStartOption(c.option);
+        ASSERT_TRUE(server->Start()) << server->Output();
+        auto locked = std::async(std::launch::async, [this] {
+            return server->IsPostgres()
+                       ? server->RunSql("begin; lock table t_empty in exclusive mode;"
+                                        " select pg_sleep(5); commit;")
+                       : server->RunSql(".timeout 10000\nbegin immediate;\n.shell touch '" +
+                                        server->Dir() + "/locked'\n.shell sleep 5\ncommit;\n"
+                                        ".shell rm '" + server->Dir() + "/locked'");
+        });
+        bool held = false;
+        for (int i = 0; i < 500 && !held; ++i) {
+            held = WriteLockHeld(*server);
+            if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(held);
+        std::vector<int> writes;
+        const std::string mark = "drain" + std::to_string(++round);
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string sql =
+                "insert into t_empty(a, b) values(" + std::to_string(i) + ", '" + mark + "')";
+            writes.push_back(SendOnNewConnection(
+                server->Port(), CommandRequest("exec_sql", "sql=" + CServerFixture::Encode(sql), true)));
+            ASSERT_GE(writes.back(), 0);
+        }
+        ASSERT_TRUE(WaitForLog(*server, "'" + mark + "')", 10)) << server->Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int fd : writes) ASSERT_FALSE(Readable(fd)) << "a write was not held by the lock";
+        kill(server->Pid(), c.signal);
+
+        // No new connection is taken while the writes finish.
+        bool refused = false;
+        for (int i = 0; i < 250 && !refused; ++i) {
+            const int fd = ConnectLoopback(server->Port());
+            refused = fd < 0;
+            if (fd >= 0) close(fd);
+            if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(refused);
+        for (int fd : writes) {
+            const std::string reply = ReadUntilClosed(fd, 30);
+            EXPECT_EQ(StatusOf(reply), 200) << reply;
+            EXPECT_EQ(BodyOf(reply), "success") << reply;
+            EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply;
+        }
+        EXPECT_TRUE(locked.get());
+        // Only waits for the exit.
+        ASSERT_TRUE(server->Stop(0));
+        EXPECT_EQ(server->ExitCode(), 0);
+        server->SetStartOption("-d");
+        ASSERT_TRUE(server->Start()) << server->Output();
+        EXPECT_EQ(Sql("select", "select count(*) from t_empty where b = '" + mark + "'"),
+                  std::to_string(kWrites) + "\n");
+        ASSERT_TRUE(server->Stop());
+    }
+}
+
+TEST_P(LifecycleTest, AStopWaitsForNoIdleConnectionAndAtMostTheDrainTime) {
+    // An idle kept-alive connection and a body that never ends would each
+    // hold the server a minute.
+    server->SetIni("common", "keep_alive_timeout_ms", "60000");
+    server->SetIni("common", "request_timeout_ms", "60000");
+    server->SetIni("common", "drain_timeout_ms", "1000");
+    ASSERT_TRUE(server->Prepare());
+    ASSERT_TRUE(server->Start()) << server->Output();
+    const int idle = SendOnNewConnection(server->Port(), CommandRequest("version", "", true));
+    ASSERT_GE(idle, 0);
+    char buffer[4096];
+    ASSERT_GT(recv(idle, buffer, sizeof buffer, 0), 0);
+    const int body = SendOnNewConnection(
+        server->Port(), "POST /Lumeno/exec_sql HTTP/1.1\r\nHost: lumeno\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\n"
+                        "Content-Length: 100\r\n\r\nsql=");
+    ASSERT_GE(body, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(server->Stop(SIGTERM, 30000));
+    EXPECT_EQ(server->ExitCode(), 0);
+    EXPECT_EQ(ReadUntilClosed(idle, 5), "");
+    ReadUntilClosed(body, 5);
 }
 
 TEST_P(LifecycleTest, CommitTypeZeroCommitsAtStopPastAFailedStatement) {
