@@ -4,7 +4,9 @@
 #pragma once
 
 #include "CBodyBudget.h"
+#include "CBodyDeadlines.h"
 #include "CCommandExecutor.h"
+#include "CConnectionSockets.h"
 #include "CServerState.h"
 
 #include <memory>
@@ -35,6 +37,7 @@ private:
 
     static int OnBeginRequest(mg_connection* conn);
     static int OnLogMessage(const mg_connection* conn, const char* message);
+    static void OnConnectionClose(const mg_connection* conn);
     int HandleRequest(mg_connection* conn);
     int ServeCommand(mg_connection* conn, const std::string& name);
     // 200 when the body was read; else the status to refuse it with.
@@ -49,6 +52,8 @@ private:
     CServerState& m_state;
     CCommandExecutor m_executor;
     CBodyBudget m_bodyBudget;
+    CConnectionSockets m_sockets;
+    CBodyDeadlines m_deadlines;
     std::unique_ptr<mg_context, ContextStopper> m_context;
     int m_port = -1;
     std::string m_documentRoot;

@@ -57,5 +57,6 @@ void SendTextReply(mg_connection* conn, int status, const std::string& body, boo
     reply += date;
     reply += !close && KeepAlive(conn) ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     reply += body;
+    if (close) mg_disable_connection_keep_alive(conn);
     mg_write(conn, reply.data(), reply.size());
 }

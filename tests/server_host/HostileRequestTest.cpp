@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sys/stat.h>
@@ -96,6 +97,87 @@ TEST(HostileRequestTest, TrickledBodiesEndAtTheRequestTime) {
                        "Content-Length: 8\r\n\r\nmsg=note");
     EXPECT_EQ(BodyOf(whole), "success");
     EXPECT_EQ(ReadAll(server.Dir() + "/remote_info.txt"), "note");
+}
+
+// Sends the step every 300 ms and reads until the server closes the
+// connection or the time is up; true when it closed.
+bool ClosedWithin(int fd, const std::string& step, std::chrono::milliseconds limit) {
+    const Clock::time_point start = Clock::now();
+    timeval tv{0, 300 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    while (Clock::now() - start < limit) {
+        send(fd, step.data(), step.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+    }
+    return false;
+}
+
+TEST(HostileRequestTest, SlowBodiesBeyondTheThreadsAreClosedAfterTheir408) {
+    CServerFixture server;
+    server.SetIni("common", "num_threads", "2");
+    server.SetIni("common", "request_timeout_ms", "1500");
+    ASSERT_TRUE(server.Start()) << server.Output();
+    // Three times as many slow bodies as threads, each byte well within the
+    // request time of the last, declared or in chunks of one byte; each
+    // keeps sending until it is answered, and for 6 s more unless the
+    // server closes its connection.
+    const struct {
+        std::string headers;
+        std::string step;
+    } kinds[] = {
+        {"POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\nmsg=", "x"},
+        {"POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "4\r\nmsg=\r\n",
+         "1\r\nx\r\n"},
+    };
+    struct CSlow {
+        std::string reply;
+        bool closed = false;
+    };
+    std::vector<CSlow> slow(6);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < slow.size(); ++i) {
+        clients.emplace_back([&, i] {
+            const auto& kind = kinds[i % 2];
+            const int fd = ConnectLoopback(server.Port());
+            if (fd < 0) return;
+            send(fd, kind.headers.data(), kind.headers.size(), MSG_NOSIGNAL);
+            timeval tv{0, 300 * 1000};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            const Clock::time_point start = Clock::now();
+            while (Clock::now() - start < std::chrono::seconds(20) && !WholeReply(slow[i].reply)) {
+                send(fd, kind.step.data(), kind.step.size(), MSG_NOSIGNAL);
+                char buffer[4096];
+                const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+                if (got > 0) slow[i].reply.append(buffer, static_cast<size_t>(got));
+                if (got == 0) break;
+            }
+            // Once answered the connection ends, though the client would
+            // still send.
+            slow[i].closed = ClosedWithin(fd, kind.step, std::chrono::seconds(1));
+            // Else the client goes on a while, as a slow client would.
+            if (!slow[i].closed) ClosedWithin(fd, kind.step, std::chrono::seconds(5));
+            close(fd);
+        });
+    }
+    // Meanwhile another client waits its turn behind them and is served.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Clock::time_point asked = Clock::now();
+    const std::string version = Get(server.Port(), "/Lumeno/version");
+    const long versionMs = MillisecondsSince(asked);
+    for (std::thread& c : clients) c.join();
+    for (size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_EQ(StatusOf(slow[i].reply), 408) << i << ": " << slow[i].reply.substr(0, 200);
+        EXPECT_EQ(BodyOf(slow[i].reply), "request body too slow") << i;
+        EXPECT_TRUE(slow[i].closed) << i << ": the connection stayed open after its reply";
+    }
+    // Three turns of the request time, far from the 6.5 s each slow body
+    // would otherwise hold a thread.
+    EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
+    EXPECT_LT(versionMs, 10000);
+    EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
 }
 
 class HostilePathTest : public ::testing::Test {
