@@ -120,6 +120,8 @@ bool CWebServer::Start(const std::string& documentRoot, int port, int retries) {
     memset(&callbacks, 0, sizeof callbacks);
     callbacks.begin_request = OnBeginRequest;
     callbacks.log_message = OnLogMessage;
+    callbacks.http_error = OnHttpError;
+    callbacks.end_request = OnEndRequest;
     callbacks.connection_close = OnConnectionClose;
     const CServerConfig& c = m_state.config;
     const std::string threads = std::to_string(c.numThreads);
@@ -174,9 +176,37 @@ int CWebServer::OnLogMessage(const mg_connection*, const char* message) {
     return 1;
 }
 
+// The connection's data is set while civetweb answers a request with an
+// error of its own: then it needs no other answer.
+int CWebServer::OnHttpError(mg_connection* conn, int, const char*) {
+    mg_set_user_connection_data(conn, mg_get_user_data(mg_get_context(conn)));
+    return 1;
+}
+
+void CWebServer::OnEndRequest(const mg_connection* conn, int) {
+    mg_set_user_connection_data(conn, nullptr);
+}
+
 void CWebServer::OnConnectionClose(const mg_connection* conn) {
     auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
-    self->m_sockets.Forget(mg_get_request_info(conn));
+    const mg_request_info* info = mg_get_request_info(conn);
+    if (!info) return;
+    self->m_sockets.Forget(info);
+    const bool parsed = info->request_method && info->request_uri && info->http_version &&
+                        (strcmp(info->http_version, "1.1") == 0 || strcmp(info->http_version, "1.0") == 0);
+    if (parsed && !info->local_uri && strcmp(info->request_uri, "*") == 0 &&
+        !mg_get_user_connection_data(conn)) {
+        // The socket is still open: civetweb closes it after this call.
+        self->AnswerRequestWithoutPath(const_cast<mg_connection*>(conn));
+    }
+}
+
+void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
+    if (strcmp(mg_get_request_info(conn)->request_method, "OPTIONS") == 0) {
+        SendTextReply(conn, 200, "", true, "Allow: GET, HEAD, POST, OPTIONS\r\n");
+    } else {
+        SendTextReply(conn, 400, "Bad Request: the target is not a path", true);
+    }
 }
 
 int CWebServer::HandleRequest(mg_connection* conn) {

@@ -1,7 +1,8 @@
 // What a client without an account can send at the web host over a raw
 // socket: bodies trickled to hold worker threads, escaped paths into a
 // password-protected folder or to hidden files, folder listings, paths
-// beside the form root and requests with two lengths.
+// beside the form root, requests with two lengths and requests without a
+// path ("OPTIONS *").
 #include "HostTestUtil.h"
 #include "ServerFixture.h"
 
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -325,6 +327,44 @@ TEST(HostileFormRootTest, TwoContentLengthsAreRefused) {
         EXPECT_EQ(reply.find("success"), std::string::npos) << c.what;
     }
     EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a message was stored";
+    EXPECT_EQ(server.Command("version"), "Lumeno Official Version v2.01");
+}
+
+TEST(HostileFormRootTest, RequestsWithoutAPathGetOneReplyAndTheConnectionEnds) {
+    CServerFixture server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    const struct {
+        const char* what;
+        const char* request;
+        int status;
+    } cases[] = {
+        {"OPTIONS *", "OPTIONS * HTTP/1.1\r\nHost: t\r\n\r\n", 200},
+        {"OPTIONS * in HTTP/1.0", "OPTIONS * HTTP/1.0\r\n\r\n", 200},
+        {"OPTIONS * with a body", "OPTIONS * HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\n\r\nabc", 200},
+        {"GET *", "GET * HTTP/1.1\r\nHost: t\r\n\r\n", 400},
+        // civetweb's own answer, and no second one.
+        {"OPTIONS * with a bad header", "OPTIONS * HTTP/1.1\r\nno colon\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        const int fd = ConnectLoopback(server.Port());
+        ASSERT_GE(fd, 0);
+        send(fd, c.request, strlen(c.request), MSG_NOSIGNAL);
+        // Everything until the server closes: one reply, then the end.
+        timeval tv{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string reply;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<size_t>(got));
+        close(fd);
+        EXPECT_EQ(got, 0) << c.what << ": the connection was held";
+        EXPECT_EQ(StatusOf(reply), c.status) << c.what << "\n" << reply.substr(0, 300);
+        EXPECT_EQ(reply.find("HTTP/", 5), std::string::npos) << c.what << ": more than one reply\n" << reply;
+        if (c.status == 200) {
+            EXPECT_TRUE(WholeReply(reply)) << c.what;
+            EXPECT_NE(reply.find("\r\nAllow: "), std::string::npos) << c.what;
+        }
+    }
     EXPECT_EQ(server.Command("version"), "Lumeno Official Version v2.01");
 }
 
