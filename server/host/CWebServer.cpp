@@ -1,7 +1,6 @@
 #include "CWebServer.h"
 
 #include "CommandHandlers.h"
-#include "ConnectionSocket.h"
 #include "HttpReply.h"
 #include "ListeningSocket.h"
 #include "LogMask.h"
@@ -54,6 +53,21 @@ int HeaderCount(const mg_request_info* info, const char* name) {
     for (int i = 0; i < info->num_headers; ++i)
         count += strcasecmp(info->http_headers[i].name, name) == 0 ? 1 : 0;
     return count;
+}
+
+// A body in chunks: civetweb reads it so when the request has no length.
+bool IsChunked(const mg_connection* conn) {
+    const char* encoding = mg_get_header(conn, "Transfer-Encoding");
+    return mg_get_request_info(conn)->content_length < 0 && encoding &&
+           strcasecmp(encoding, "chunked") == 0;
+}
+
+// A client that sends its body only when told to go on.
+bool ExpectsContinue(const mg_connection* conn) {
+    const char* expect = mg_get_header(conn, "Expect");
+    const mg_request_info* info = mg_get_request_info(conn);
+    return expect && strcasecmp(expect, "100-continue") == 0 && info->http_version &&
+           strcmp(info->http_version, "1.1") == 0;
 }
 
 // The password file guarding the folder a file lies in, empty when none.
@@ -128,6 +142,9 @@ bool CWebServer::Start(const std::string& documentRoot, int port, int retries) {
     memset(&callbacks, 0, sizeof callbacks);
     callbacks.begin_request = OnBeginRequest;
     callbacks.log_message = OnLogMessage;
+    callbacks.http_error = OnHttpError;
+    callbacks.end_request = OnEndRequest;
+    callbacks.connection_close = OnConnectionClose;
     const CServerConfig& c = m_state.config;
     const std::string threads = std::to_string(c.numThreads);
     const std::string queue = std::to_string(c.connectionQueue);
@@ -181,6 +198,39 @@ int CWebServer::OnBeginRequest(mg_connection* conn) {
 int CWebServer::OnLogMessage(const mg_connection*, const char* message) {
     LogMessage("%s\n", ClientTextForLog(MaskRequestSecrets(message)).c_str());
     return 1;
+}
+
+// The connection's data is set while civetweb answers a request with an
+// error of its own: then it needs no other answer.
+int CWebServer::OnHttpError(mg_connection* conn, int, const char*) {
+    mg_set_user_connection_data(conn, mg_get_user_data(mg_get_context(conn)));
+    return 1;
+}
+
+void CWebServer::OnEndRequest(const mg_connection* conn, int) {
+    mg_set_user_connection_data(conn, nullptr);
+}
+
+void CWebServer::OnConnectionClose(const mg_connection* conn) {
+    auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    const mg_request_info* info = mg_get_request_info(conn);
+    if (!info) return;
+    self->m_sockets.Forget(info);
+    const bool parsed = info->request_method && info->request_uri && info->http_version &&
+                        (strcmp(info->http_version, "1.1") == 0 || strcmp(info->http_version, "1.0") == 0);
+    if (parsed && !info->local_uri && strcmp(info->request_uri, "*") == 0 &&
+        !mg_get_user_connection_data(conn)) {
+        // The socket is still open: civetweb closes it after this call.
+        self->AnswerRequestWithoutPath(const_cast<mg_connection*>(conn));
+    }
+}
+
+void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
+    if (strcmp(mg_get_request_info(conn)->request_method, "OPTIONS") == 0) {
+        SendTextReply(conn, 200, "", true, "Allow: GET, HEAD, POST, OPTIONS\r\n");
+    } else {
+        SendTextReply(conn, 400, "Bad Request: the target is not a path", true);
+    }
 }
 
 int CWebServer::HandleRequest(mg_connection* conn) {
@@ -269,22 +319,33 @@ int CWebServer::ServeFile(mg_connection* conn, const std::string& raw, const std
 
 // The body of a POST request, read only while it stays within the limit,
 // the shared budget and the request time, which counts from the end of the
-// headers. mg_read waits until it has all it was asked for, however slowly
-// the bytes come: it is asked for no more than have arrived (one byte when
-// that is unknown, as in a chunked body), and the deadline is checked after
-// every read.
+// headers: a read still waiting then is ended (CBodyDeadlines). mg_read
+// waits until it has all it was asked for, or the end of the body: each
+// read asks for what has arrived, at least a KiB and at most 256 KiB. A
+// body in chunks is whole only with its terminating zero chunk (civetweb's
+// mg_read then returns 0); a body that ends before that or before its
+// length, or whose chunks are malformed, is refused.
 int CWebServer::ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::string& body) {
-    const auto deadline = std::chrono::steady_clock::now() +
+    const auto deadline = CBodyDeadlines::Clock::now() +
                           std::chrono::milliseconds(m_state.config.requestTimeoutMs);
     const mg_request_info* info = mg_get_request_info(conn);
     const size_t limit = static_cast<size_t>(m_state.config.maxRequestKb) * 1024;
     if (info->content_length > static_cast<long long>(limit)) return 413;
-    const int socket = info->content_length > 0 ? FindConnectionSocket(info) : -1;
+    const bool chunked = IsChunked(conn);
+    if (!chunked && info->content_length <= 0) return 200;
+    const size_t length = chunked ? limit + 1 : static_cast<size_t>(info->content_length);
+    const int socket = m_sockets.Find(info);
+    CBodyDeadlines::CWatch watch(m_deadlines, socket, deadline);
+    if (ExpectsContinue(conn)) {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        mg_write(conn, kContinue, sizeof kContinue - 1);
+    }
     const size_t kShare = 1024;  // the budget is taken a KiB at a time
+    const size_t kLargestRead = 256 * 1024;
     size_t taken = 0;
-    for (;;) {
-        size_t want = socket >= 0 ? static_cast<size_t>(ArrivedBytes(socket)) : 0;
-        want = std::max<size_t>(1, std::min(want, limit + 1 - body.size()));
+    while (body.size() < length) {
+        const size_t arrived = socket >= 0 ? static_cast<size_t>(CConnectionSockets::ArrivedBytes(socket)) : 0;
+        const size_t want = std::min(length - body.size(), std::clamp(arrived, kShare, kLargestRead));
         while (taken < body.size() + want) {
             if (!share.Take(kShare)) return 503;
             taken += kShare;
@@ -293,13 +354,12 @@ int CWebServer::ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::s
         body.resize(at + want);
         const int got = mg_read(conn, &body[at], want);
         body.resize(at + static_cast<size_t>(std::max(got, 0)));
-        if (got <= 0) break;
+        if (got == 0 && chunked) return 200;
+        const bool late = CBodyDeadlines::Clock::now() >= deadline;
+        if (got <= 0) return late ? 408 : 400;
         if (body.size() > limit) return 413;
-        if (std::chrono::steady_clock::now() > deadline) return 408;
+        if (late && body.size() < length) return 408;
     }
-    // A read that waited a whole request time without a byte ends early.
-    if (info->content_length > 0 && static_cast<long long>(body.size()) < info->content_length)
-        return 408;
     return 200;
 }
 
@@ -316,7 +376,9 @@ int CWebServer::ServeCommand(mg_connection* conn, const std::string& name) {
             // to close the connection.
             SendTextReply(conn, status, status == 413 ? "request body too large"
                                         : status == 503 ? "server busy, try again"
-                                                        : "request body too slow", true);
+                                        : status == 408 ? "request body too slow"
+                                                        : "Bad Request: the request body is incomplete",
+                          true);
             return status;
         }
         ParseFormBody(body, request);

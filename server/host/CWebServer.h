@@ -4,7 +4,9 @@
 #pragma once
 
 #include "CBodyBudget.h"
+#include "CBodyDeadlines.h"
 #include "CCommandExecutor.h"
+#include "CConnectionSockets.h"
 #include "CServerState.h"
 
 #include <atomic>
@@ -45,6 +47,12 @@ private:
 
     static int OnBeginRequest(mg_connection* conn);
     static int OnLogMessage(const mg_connection* conn, const char* message);
+    static int OnHttpError(mg_connection* conn, int status, const char* message);
+    static void OnEndRequest(const mg_connection* conn, int status);
+    static void OnConnectionClose(const mg_connection* conn);
+    // civetweb closes a connection whose request names no path of this
+    // server ("OPTIONS *") without a word: it is answered here.
+    void AnswerRequestWithoutPath(mg_connection* conn);
     int HandleRequest(mg_connection* conn);
     int ServeCommand(mg_connection* conn, const std::string& name);
     // 200 when the body was read; else the status to refuse it with.
@@ -59,6 +67,8 @@ private:
     CServerState& m_state;
     CCommandExecutor m_executor;
     CBodyBudget m_bodyBudget;
+    CConnectionSockets m_sockets;
+    CBodyDeadlines m_deadlines;
     std::unique_ptr<mg_context, ContextStopper> m_context;
     int m_port = -1;
     std::vector<int> m_listeners;

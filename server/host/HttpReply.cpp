@@ -41,7 +41,8 @@ void FormatDate(char* out, size_t size) {
 
 }  // namespace
 
-void SendTextReply(mg_connection* conn, int status, const std::string& body, bool close) {
+void SendTextReply(mg_connection* conn, int status, const std::string& body, bool close,
+                   const std::string& extraHeaders) {
     char date[64];
     FormatDate(date, sizeof date);
     const char* reason = mg_get_response_code_text(conn, status);
@@ -55,7 +56,10 @@ void SendTextReply(mg_connection* conn, int status, const std::string& body, boo
     reply += std::to_string(body.size());
     reply += "\r\nServer: Lumeno\r\nDate: ";
     reply += date;
-    reply += !close && KeepAlive(conn) ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
+    reply += "\r\n";
+    reply += extraHeaders;
+    reply += !close && KeepAlive(conn) ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     reply += body;
+    if (close) mg_disable_connection_keep_alive(conn);
     mg_write(conn, reply.data(), reply.size());
 }

@@ -7,7 +7,10 @@
 
 struct mg_connection;
 
-// Content-Type text/plain (UTF-8), Content-Length, Server "Lumeno", Date and
-// the Connection header civetweb would choose with keep-alive enabled, or
-// "close" when the caller leaves the request unread.
-void SendTextReply(mg_connection* conn, int status, const std::string& body, bool close = false);
+// Content-Type text/plain (UTF-8), Content-Length, Server "Lumeno", Date, the
+// extra header lines (each ending in CRLF) and the Connection header
+// civetweb would choose with keep-alive enabled, or "close" when the caller
+// leaves the request unread: then civetweb closes the connection after the
+// reply instead of reading the rest.
+void SendTextReply(mg_connection* conn, int status, const std::string& body, bool close = false,
+                   const std::string& extraHeaders = std::string());

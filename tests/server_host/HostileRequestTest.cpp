@@ -1,14 +1,17 @@
 // What a client without an account can send at the web host over a raw
 // socket: bodies trickled to hold worker threads, escaped paths into a
 // password-protected folder or to hidden files, folder listings, paths
-// beside the form root and requests with two lengths.
+// beside the form root, requests with two lengths and requests without a
+// path ("OPTIONS *").
 #include "HostTestUtil.h"
 #include "ServerFixture.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -96,6 +99,87 @@ TEST(HostileRequestTest, TrickledBodiesEndAtTheRequestTime) {
                        "Content-Length: 8\r\n\r\nmsg=note");
     EXPECT_EQ(BodyOf(whole), "success");
     EXPECT_EQ(ReadAll(server.Dir() + "/remote_info.txt"), "note");
+}
+
+// Sends the step every 300 ms and reads until the server closes the
+// connection or the time is up; true when it closed.
+bool ClosedWithin(int fd, const std::string& step, std::chrono::milliseconds limit) {
+    const Clock::time_point start = Clock::now();
+    timeval tv{0, 300 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    while (Clock::now() - start < limit) {
+        send(fd, step.data(), step.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+    }
+    return false;
+}
+
+TEST(HostileRequestTest, SlowBodiesBeyondTheThreadsAreClosedAfterTheir408) {
+    CServerFixture server;
+    server.SetIni("common", "num_threads", "2");
+    server.SetIni("common", "request_timeout_ms", "1500");
+    ASSERT_TRUE(server.Start()) << server.Output();
+    // Three times as many slow bodies as threads, each byte well within the
+    // request time of the last, declared or in chunks of one byte; each
+    // keeps sending until it is answered, and for 6 s more unless the
+    // server closes its connection.
+    const struct {
+        std::string headers;
+        std::string step;
+    } kinds[] = {
+        {"POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\nmsg=", "x"},
+        {"POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "4\r\nmsg=\r\n",
+         "1\r\nx\r\n"},
+    };
+    struct CSlow {
+        std::string reply;
+        bool closed = false;
+    };
+    std::vector<CSlow> slow(6);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < slow.size(); ++i) {
+        clients.emplace_back([&, i] {
+            const auto& kind = kinds[i % 2];
+            const int fd = ConnectLoopback(server.Port());
+            if (fd < 0) return;
+            send(fd, kind.headers.data(), kind.headers.size(), MSG_NOSIGNAL);
+            timeval tv{0, 300 * 1000};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            const Clock::time_point start = Clock::now();
+            while (Clock::now() - start < std::chrono::seconds(20) && !WholeReply(slow[i].reply)) {
+                send(fd, kind.step.data(), kind.step.size(), MSG_NOSIGNAL);
+                char buffer[4096];
+                const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+                if (got > 0) slow[i].reply.append(buffer, static_cast<size_t>(got));
+                if (got == 0) break;
+            }
+            // Once answered the connection ends, though the client would
+            // still send.
+            slow[i].closed = ClosedWithin(fd, kind.step, std::chrono::seconds(1));
+            // Else the client goes on a while, as a slow client would.
+            if (!slow[i].closed) ClosedWithin(fd, kind.step, std::chrono::seconds(5));
+            close(fd);
+        });
+    }
+    // Meanwhile another client waits its turn behind them and is served.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Clock::time_point asked = Clock::now();
+    const std::string version = Get(server.Port(), "/Lumeno/version");
+    const long versionMs = MillisecondsSince(asked);
+    for (std::thread& c : clients) c.join();
+    for (size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_EQ(StatusOf(slow[i].reply), 408) << i << ": " << slow[i].reply.substr(0, 200);
+        EXPECT_EQ(BodyOf(slow[i].reply), "request body too slow") << i;
+        EXPECT_TRUE(slow[i].closed) << i << ": the connection stayed open after its reply";
+    }
+    // Three turns of the request time, far from the 6.5 s each slow body
+    // would otherwise hold a thread.
+    EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
+    EXPECT_LT(versionMs, 10000);
+    EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
 }
 
 class HostilePathTest : public ::testing::Test {
@@ -243,6 +327,44 @@ TEST(HostileFormRootTest, TwoContentLengthsAreRefused) {
         EXPECT_EQ(reply.find("success"), std::string::npos) << c.what;
     }
     EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a message was stored";
+    EXPECT_EQ(server.Command("version"), "Lumeno Official Version v2.01");
+}
+
+TEST(HostileFormRootTest, RequestsWithoutAPathGetOneReplyAndTheConnectionEnds) {
+    CServerFixture server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    const struct {
+        const char* what;
+        const char* request;
+        int status;
+    } cases[] = {
+        {"OPTIONS *", "OPTIONS * HTTP/1.1\r\nHost: t\r\n\r\n", 200},
+        {"OPTIONS * in HTTP/1.0", "OPTIONS * HTTP/1.0\r\n\r\n", 200},
+        {"OPTIONS * with a body", "OPTIONS * HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\n\r\nabc", 200},
+        {"GET *", "GET * HTTP/1.1\r\nHost: t\r\n\r\n", 400},
+        // civetweb's own answer, and no second one.
+        {"OPTIONS * with a bad header", "OPTIONS * HTTP/1.1\r\nno colon\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        const int fd = ConnectLoopback(server.Port());
+        ASSERT_GE(fd, 0);
+        send(fd, c.request, strlen(c.request), MSG_NOSIGNAL);
+        // Everything until the server closes: one reply, then the end.
+        timeval tv{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string reply;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<size_t>(got));
+        close(fd);
+        EXPECT_EQ(got, 0) << c.what << ": the connection was held";
+        EXPECT_EQ(StatusOf(reply), c.status) << c.what << "\n" << reply.substr(0, 300);
+        EXPECT_EQ(reply.find("HTTP/", 5), std::string::npos) << c.what << ": more than one reply\n" << reply;
+        if (c.status == 200) {
+            EXPECT_TRUE(WholeReply(reply)) << c.what;
+            EXPECT_NE(reply.find("\r\nAllow: "), std::string::npos) << c.what;
+        }
+    }
     EXPECT_EQ(server.Command("version"), "Lumeno Official Version v2.01");
 }
 

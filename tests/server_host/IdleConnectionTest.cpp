@@ -139,10 +139,9 @@ TEST_P(IdleConnectionTest, ANewClientIsServedWithinASecond) {
     }
     EXPECT_GE(crowd.Connected(), kCrowd * 9 / 10);
     // The server dropped idle connections on time and the crowd took their
-    // places again (a slow body is never dropped within these seconds).
-    if (GetParam() != Behaviour::kSlowBody) {
-        EXPECT_GT(crowd.Renewed(), 0);
-    }
+    // places again (a slow body too: its connection is closed once its
+    // request time is up).
+    EXPECT_GT(crowd.Renewed(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Crowds, IdleConnectionTest,
