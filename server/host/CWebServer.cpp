@@ -317,7 +317,7 @@ int CWebServer::ServeFile(mg_connection* conn, const std::string& raw, const std
     return 404;
 }
 
-// The body of a POST request, read only while it stays within the limit,
+// The body of a request, read only while it stays within the limit,
 // the shared budget and the request time, which counts from the end of the
 // headers: a read still waiting then is ended (CBodyDeadlines). mg_read
 // waits until it has all it was asked for, or the end of the body: each
@@ -367,22 +367,22 @@ int CWebServer::ServeCommand(mg_connection* conn, const std::string& name) {
     const mg_request_info* info = mg_get_request_info(conn);
     CCommandRequest request;
     if (info->query_string) ParseQueryVariables(info->query_string, request);
+    // A body is read within the same bounds whatever the method (civetweb
+    // would read on without any after the reply); only a POST's fields count.
     CBodyBudget::CShare share(m_bodyBudget);
-    if (strcmp(info->request_method, "POST") == 0) {
-        std::string body;
-        const int status = ReadBody(conn, share, body);
-        if (status != 200) {
-            // The rest of the body stays unread; the reply asks the client
-            // to close the connection.
-            SendTextReply(conn, status, status == 413 ? "request body too large"
-                                        : status == 503 ? "server busy, try again"
-                                        : status == 408 ? "request body too slow"
-                                                        : "Bad Request: the request body is incomplete",
-                          true);
-            return status;
-        }
-        ParseFormBody(body, request);
+    std::string body;
+    const int status = ReadBody(conn, share, body);
+    if (status != 200) {
+        // The rest of the body stays unread; the reply asks the client
+        // to close the connection.
+        SendTextReply(conn, status, status == 413 ? "request body too large"
+                                    : status == 503 ? "server busy, try again"
+                                    : status == 408 ? "request body too slow"
+                                                    : "Bad Request: the request body is incomplete",
+                      true);
+        return status;
     }
+    if (strcmp(info->request_method, "POST") == 0) ParseFormBody(body, request);
     bool known = true;
     m_executor.Run([&] {
         try {

@@ -122,27 +122,35 @@ TEST(HostileRequestTest, SlowBodiesBeyondTheThreadsAreClosedAfterTheir408) {
     server.SetIni("common", "request_timeout_ms", "1500");
     ASSERT_TRUE(server.Start()) << server.Output();
     // Three times as many slow bodies as threads, each byte well within the
-    // request time of the last, declared or in chunks of one byte; each
-    // keeps sending until it is answered, and for 6 s more unless the
-    // server closes its connection.
+    // request time of the last, declared or in chunks of one byte, to a
+    // command that reads its body or one that does not; and bodies refused
+    // at once as too large. Each keeps sending until it is answered, and
+    // for 6 s more unless the server closes its connection.
     const struct {
         std::string headers;
         std::string step;
+        int status;
+        const char* body;
     } kinds[] = {
-        {"POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\nmsg=", "x"},
+        {"POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\nmsg=", "x", 408,
+         "request body too slow"},
         {"POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
          "4\r\nmsg=\r\n",
-         "1\r\nx\r\n"},
+         "1\r\nx\r\n", 408, "request body too slow"},
+        {"GET /Lumeno/version HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\n", "x", 408,
+         "request body too slow"},
+        {"POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nContent-Length: 99999999\r\n\r\nmsg=", "x",
+         413, "request body too large"},
     };
     struct CSlow {
         std::string reply;
         bool closed = false;
     };
-    std::vector<CSlow> slow(6);
+    std::vector<CSlow> slow(8);
     std::vector<std::thread> clients;
     for (size_t i = 0; i < slow.size(); ++i) {
         clients.emplace_back([&, i] {
-            const auto& kind = kinds[i % 2];
+            const auto& kind = kinds[i % 4];
             const int fd = ConnectLoopback(server.Port());
             if (fd < 0) return;
             send(fd, kind.headers.data(), kind.headers.size(), MSG_NOSIGNAL);
@@ -171,8 +179,8 @@ TEST(HostileRequestTest, SlowBodiesBeyondTheThreadsAreClosedAfterTheir408) {
     const long versionMs = MillisecondsSince(asked);
     for (std::thread& c : clients) c.join();
     for (size_t i = 0; i < slow.size(); ++i) {
-        EXPECT_EQ(StatusOf(slow[i].reply), 408) << i << ": " << slow[i].reply.substr(0, 200);
-        EXPECT_EQ(BodyOf(slow[i].reply), "request body too slow") << i;
+        EXPECT_EQ(StatusOf(slow[i].reply), kinds[i % 4].status) << i << ": " << slow[i].reply.substr(0, 200);
+        EXPECT_EQ(BodyOf(slow[i].reply), kinds[i % 4].body) << i;
         EXPECT_TRUE(slow[i].closed) << i << ": the connection stayed open after its reply";
     }
     // Three turns of the request time, far from the 6.5 s each slow body
