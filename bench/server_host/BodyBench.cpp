@@ -9,6 +9,7 @@
 // Each ratio is taken within a round from loads run one after the other,
 // and the median of the rounds counts. Exit code 1 when a target is
 // missed or a run fails.
+#include "RawHttp.h"
 #include "ServerFixture.h"
 
 #include <arpa/inet.h>
@@ -44,47 +45,6 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-int Connect(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-    if (fd >= 0) close(fd);
-    return -1;
-}
-
-// One request on a new connection; the reply's body, empty on failure.
-std::string Exchange(int port, const std::string& request) {
-    const int fd = Connect(port);
-    if (fd < 0) return std::string();
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    timeval tv{30, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    for (size_t sent = 0; sent < request.size();) {
-        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-    }
-    std::string reply;
-    char buffer[4096];
-    for (;;) {
-        const size_t end = reply.find("\r\n\r\n");
-        const size_t length = reply.find("Content-Length: ");
-        if (end != std::string::npos && length != std::string::npos && length < end &&
-            reply.size() - end - 4 >= std::stoul(reply.substr(length + 16)))
-            break;
-        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        reply.append(buffer, static_cast<size_t>(got));
-    }
-    close(fd);
-    const size_t end = reply.find("\r\n\r\n");
-    return end == std::string::npos ? std::string() : reply.substr(end + 4);
 }
 
 // The CPU time all threads of the process have used, in seconds.
@@ -163,7 +123,7 @@ double CBodyBench::SmallPosts() {
     // not counted.
     for (int i = 0; i < kPosts + kPosts / 2; ++i) {
         const Clock::time_point start = Clock::now();
-        if (Exchange(m_server.Port(), request).compare(0, 8, "Lumeno O") != 0) return -1;
+        if (BodyOf(Exchange(m_server.Port(), request, 30)).compare(0, 8, "Lumeno O") != 0) return -1;
         if (i >= kPosts / 2)
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -184,7 +144,7 @@ void CBodyBench::IdleConnections() {
         const Clock::time_point wait = Clock::now();
         while (static_cast<int>(fds.size()) < kIdle && Clock::now() - wait < std::chrono::seconds(3)) {
             for (int i = 0; i < 100; ++i) {
-                const int fd = Connect(m_server.Port());
+                const int fd = ConnectLoopback(m_server.Port());
                 if (fd >= 0) fds.push_back(fd);
             }
             while (OpenDescriptors(m_server.Pid()) < before + static_cast<int>(fds.size()) &&
@@ -216,7 +176,7 @@ void CBodyBench::IdleConnections() {
 double CBodyBench::BodiesCpu(const std::string& request) {
     const double start = ProcessCpuSeconds(m_server.Pid());
     for (int i = 0; i < kBodies; ++i) {
-        if (Exchange(m_server.Port(), request).compare(0, 8, "Lumeno O") != 0) return -1;
+        if (BodyOf(Exchange(m_server.Port(), request, 30)).compare(0, 8, "Lumeno O") != 0) return -1;
     }
     return ProcessCpuSeconds(m_server.Pid()) - start;
 }

@@ -8,19 +8,7 @@
 
 namespace {
 
-class EmptyStatementTest : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        SKIP_UNLESS_RUNNABLE(GetParam());
-        std::string failure;
-        server = StartSeeded(GetParam(), {}, failure);
-        ASSERT_TRUE(server) << failure;
-        sid = server->Command("web_login", "account=admin&password=secret");
-        ASSERT_EQ(sid.find("-1"), std::string::npos) << sid;
-    }
-    std::unique_ptr<CServerFixture> server;
-    std::string sid;
-};
+class EmptyStatementTest : public CLoggedInProgramTest {};
 
 TEST_P(EmptyStatementTest, EveryCommandRefusesAnEmptyStatement) {
     const std::string refused = "-1|the sql text holds no statement";

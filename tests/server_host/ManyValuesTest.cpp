@@ -12,16 +12,8 @@
 
 namespace {
 
-class ManyValuesTest : public ::testing::TestWithParam<std::string> {
+class ManyValuesTest : public CLoggedInProgramTest {
 protected:
-    void SetUp() override {
-        SKIP_UNLESS_RUNNABLE(GetParam());
-        std::string failure;
-        server = StartSeeded(GetParam(), {}, failure);
-        ASSERT_TRUE(server) << failure;
-        sid = server->Command("web_login", "account=admin&password=secret");
-        ASSERT_EQ(sid.find("-1"), std::string::npos) << sid;
-    }
     // Sent as a form body: the texts are far longer than a URL may be.
     std::string Sql(const std::string& cmd, const std::string& sql) {
         const CHttpReply reply =
@@ -39,8 +31,6 @@ protected:
         for (int i = 0; i < times; ++i) text += (i ? between : "") + piece;
         return text;
     }
-    std::unique_ptr<CServerFixture> server;
-    std::string sid;
 };
 
 // Each "1 = 1" puts one literal after a comparison, which the server binds

@@ -11,19 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class NulValueTest : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        SKIP_UNLESS_RUNNABLE(GetParam());
-        std::string failure;
-        server = StartSeeded(GetParam(), {}, failure);
-        ASSERT_TRUE(server) << failure;
-        sid = server->Command("web_login", "account=admin&password=secret");
-        ASSERT_EQ(sid.find("-1"), std::string::npos) << sid;
-    }
-    std::unique_ptr<CServerFixture> server;
-    std::string sid;
-};
+class NulValueTest : public CLoggedInProgramTest {};
 
 TEST_P(NulValueTest, ValuesHoldingANulAreRefused) {
     const std::string refused = "-1|a request value holds a NUL character";

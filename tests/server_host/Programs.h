@@ -37,3 +37,18 @@ inline std::unique_ptr<CServerFixture> StartSeeded(const std::string& program,
     }
     return server;
 }
+
+// A test over each program: a started seeded server and a session of admin.
+class CLoggedInProgramTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        SKIP_UNLESS_RUNNABLE(GetParam());
+        std::string failure;
+        server = StartSeeded(GetParam(), {}, failure);
+        ASSERT_TRUE(server) << failure;
+        sid = server->Command("web_login", "account=admin&password=secret");
+        ASSERT_EQ(sid.find("-1"), std::string::npos) << sid;
+    }
+    std::unique_ptr<CServerFixture> server;
+    std::string sid;
+};
