@@ -28,7 +28,8 @@ const int kMaxSteps = 3000;
 // Writes and pages every client must have acknowledged in each phase.
 const int kStepsPerPhase = 5;
 
-// The phases of a run: both servers up, one killed, that one started again.
+// The phases of a run: both servers up, one killed (its process gone), that
+// one started again. A request counts in the phase it was sent in.
 enum Phase { kBoth, kKilled, kBack, kPhases };
 
 std::string WriteSql(const std::string& mark, int step) {
@@ -90,8 +91,8 @@ struct CRunFlags {
 void RunSteps(CClientLog& log, CRunFlags& flags, const std::function<bool(const std::string&)>& write,
               const std::function<long(const std::string&)>& page) {
     for (int step = 0; step < kMaxSteps && !flags.stop; ++step) {
-        const int phase = flags.phase;
         const std::string mark = "w-" + log.name + "-" + std::to_string(step);
+        int phase = flags.phase;
         if (write(WriteSql(mark, step))) {
             log.acked.push_back(mark);
             ++log.ackedIn[phase];
@@ -99,6 +100,7 @@ void RunSteps(CClientLog& log, CRunFlags& flags, const std::function<bool(const 
             log.unacked.push_back(mark);
             ++log.failedIn[phase];
         }
+        phase = flags.phase;
         const long rows = page(PageSql(step));
         if (rows == 100) {
             ++log.pagesIn[phase];
@@ -261,9 +263,14 @@ TEST(FailoverTest, KilledServersClientsCarryOnWithTheOtherAndComeBack)
         const CClientLog& log = *logs[i];
         SCOPED_TRACE(log.name + (i < addresses.size() ? " from " + addresses[i] : " (data client)"));
         EXPECT_TRUE(log.faults.empty()) << log.faults.front();
-        // At most the request under way when the server died fails; its
-        // return fails none.
-        EXPECT_LE(log.failedIn[kBoth] + log.failedIn[kKilled], 1);
+        // Only requests sent to the server before its process was gone
+        // fail: the one under way, and any the kernel still queued on its
+        // listening socket while its threads ended. Every request sent
+        // after that is served, and its return fails none.
+        if (i >= 3 && i < addresses.size()) {
+            EXPECT_EQ(log.failedIn[kBoth], 0);
+        }
+        EXPECT_EQ(log.failedIn[kKilled], 0);
         EXPECT_EQ(log.failedIn[kBack], 0);
     }
     // The victim's clients went on with new sessions on the other server,
