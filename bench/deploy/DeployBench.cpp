@@ -6,10 +6,11 @@
 // select2 of one defect and of 100-row pages at 8 and 32 connections. Each
 // load runs directly and through HAProxy one after the other within a
 // round, and the median of the rounds' ratios counts. Target: through
-// HAProxy at least 0.65 of direct at 8 kept-alive connections (a quiet
-// 8-core machine measured 0.69-0.73 for one defect: the hop's own latency
-// weighs most on 8 clients of tiny requests; 2 MiB buffers and the error
-// log cost some 0.03-0.05 of it). The two
+// HAProxy at least 0.65 of direct at 8 kept-alive connections (8 cores
+// measured 0.69-0.84 for one defect, whatever the configuration's
+// defences: the hop's own latency, HAProxy waking for each request, weighs
+// most on 8 clients of tiny requests). Single rounds of one run spread from
+// 0.62 to 0.91 on a shared machine, hence 9 of them. The two
 // servers share this machine's cores, so the figure is the hop's cost, not
 // the gain of a second machine. Exit code 1 when a target is missed or a
 // run fails.
@@ -30,7 +31,7 @@
 
 namespace {
 
-const int kRounds = 5;
+const int kRounds = 9;
 const double kSeconds = 1.0;
 const int kAddresses = 8;
 
