@@ -27,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -221,22 +222,34 @@ int main(int argc, char** argv)
         scrollMs = std::max(scrollMs, one.nsecsElapsed() / 1e6);
     }
 
-    // Sorting by a text column and a number column, both ways.
+    // Sorting by a text column and a number column, both ways, three times
+    // over: each sort counts with the median of its three, so one stall of
+    // a shared machine does not decide.
     double sortMs = 0;
     QHeaderView* header = grid.horizontalHeader();
     const int columns[] = {grid.FieldColumn("BG_SUMMARY"), grid.FieldColumn("BG_BUG_ID"),
                            grid.FieldColumn("BG_STATUS")};
-    for (int column : columns) {
-        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-            QElapsedTimer one;
-            one.start();
-            header->setSortIndicator(column, order);
-            grid.viewport()->repaint();
-            const double ms = one.nsecsElapsed() / 1e6;
-            std::printf("  sort by %s %s: %.1f ms\n",
-                        grid.Model()->FieldNames().value(column).toUtf8().constData(),
-                        order == Qt::AscendingOrder ? "up" : "down", ms);
-            sortMs = std::max(sortMs, ms);
+    const Qt::SortOrder orders[] = {Qt::AscendingOrder, Qt::DescendingOrder};
+    std::vector<double> sortTimes[3][2];
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int c = 0; c < 3; ++c) {
+            for (int o = 0; o < 2; ++o) {
+                QElapsedTimer one;
+                one.start();
+                header->setSortIndicator(columns[c], orders[o]);
+                grid.viewport()->repaint();
+                sortTimes[c][o].push_back(one.nsecsElapsed() / 1e6);
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        for (int o = 0; o < 2; ++o) {
+            std::vector<double>& times = sortTimes[c][o];
+            std::sort(times.begin(), times.end());
+            std::printf("  sort by %s %s: %.1f ms (of %.1f, %.1f, %.1f)\n",
+                        grid.Model()->FieldNames().value(columns[c]).toUtf8().constData(),
+                        o == 0 ? "up" : "down", times[1], times[0], times[1], times[2]);
+            sortMs = std::max(sortMs, times[1]);
         }
     }
     const long rssAfter = PeakRssKib();
@@ -254,7 +267,7 @@ int main(int argc, char** argv)
     std::printf("  longest block while paging:             %8.1f ms  (target 100)\n",
                 pagingBlockMs);
     std::printf("  longest scroll step with repaint:       %8.1f ms  (target 100)\n", scrollMs);
-    std::printf("  longest sort with repaint:              %8.1f ms  (target 100)\n", sortMs);
+    std::printf("  longest sort with repaint (median of 3): %8.1f ms  (target 100)\n", sortMs);
     std::printf("  peak memory: %.1f MiB (%.1f MiB before the view; target 300)\n",
                 rssAfter / 1024.0, rssBefore / 1024.0);
 
