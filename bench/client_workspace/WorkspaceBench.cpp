@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,10 +231,10 @@ int main(int argc, char** argv)
     const int columns[] = {grid.FieldColumn("BG_SUMMARY"), grid.FieldColumn("BG_BUG_ID"),
                            grid.FieldColumn("BG_STATUS")};
     const Qt::SortOrder orders[] = {Qt::AscendingOrder, Qt::DescendingOrder};
-    std::vector<double> sortTimes[3][2];
+    std::vector<double> sortTimes[std::size(columns)][std::size(orders)];
     for (int pass = 0; pass < 3; ++pass) {
-        for (int c = 0; c < 3; ++c) {
-            for (int o = 0; o < 2; ++o) {
+        for (size_t c = 0; c < std::size(columns); ++c) {
+            for (size_t o = 0; o < std::size(orders); ++o) {
                 QElapsedTimer one;
                 one.start();
                 header->setSortIndicator(columns[c], orders[o]);
@@ -242,13 +243,14 @@ int main(int argc, char** argv)
             }
         }
     }
-    for (int c = 0; c < 3; ++c) {
-        for (int o = 0; o < 2; ++o) {
+    for (size_t c = 0; c < std::size(columns); ++c) {
+        for (size_t o = 0; o < std::size(orders); ++o) {
             std::vector<double>& times = sortTimes[c][o];
             std::sort(times.begin(), times.end());
             std::printf("  sort by %s %s: %.1f ms (of %.1f, %.1f, %.1f)\n",
                         grid.Model()->FieldNames().value(columns[c]).toUtf8().constData(),
-                        o == 0 ? "up" : "down", times[1], times[0], times[1], times[2]);
+                        orders[o] == Qt::AscendingOrder ? "up" : "down", times[1], times[0],
+                        times[1], times[2]);
             sortMs = std::max(sortMs, times[1]);
         }
     }
@@ -267,7 +269,7 @@ int main(int argc, char** argv)
     std::printf("  longest block while paging:             %8.1f ms  (target 100)\n",
                 pagingBlockMs);
     std::printf("  longest scroll step with repaint:       %8.1f ms  (target 100)\n", scrollMs);
-    std::printf("  longest sort with repaint (median of 3): %8.1f ms  (target 100)\n", sortMs);
+    std::printf("  longest sort with repaint (median of 3):%8.1f ms  (target 100)\n", sortMs);
     std::printf("  peak memory: %.1f MiB (%.1f MiB before the view; target 300)\n",
                 rssAfter / 1024.0, rssBefore / 1024.0);
 

@@ -7,7 +7,7 @@
 // load runs directly and through HAProxy one after the other within a
 // round, and the median of the rounds' ratios counts. Target: through
 // HAProxy at least 0.65 of direct at 8 kept-alive connections (8 cores
-// measured 0.69-0.84 for one defect, whatever the configuration's
+// measured 0.64-0.84 for one defect, whatever the configuration's
 // defences: the hop's own latency, HAProxy waking for each request, weighs
 // most on 8 clients of tiny requests). Single rounds of one run spread from
 // 0.62 to 0.91 on a shared machine, hence 9 of them. The two
