@@ -196,13 +196,12 @@ TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     QTest::qWait(500);  // the main window comes up after the login
     ASSERT_EQ(zentry.state(), QProcess::Running);
 
-    const pid_t server = quiet.server->Pid();
-    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    ASSERT_TRUE(quiet.server->Hang());
     ASSERT_EQ(kill(static_cast<pid_t>(zentry.processId()), SIGTERM), 0);
     // The logout at exit gives up after about two seconds; the usual
     // timeouts would hold the program far longer than this.
     const bool ended = zentry.waitForFinished(12000);
-    kill(server, SIGCONT);
+    quiet.server->Resume();
     if (!ended) {
         zentry.kill();
         zentry.waitForFinished(10000);

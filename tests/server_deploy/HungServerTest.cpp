@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -71,7 +69,7 @@ TEST(HungServerTest, AHungServersClientsAreMovedWithinTheCheckTime)
 
     // From the hang on, a new login from the hung server's address every
     // quarter second, each on its own connection, until one is served.
-    ASSERT_EQ(kill(cluster.Server(hung).Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(cluster.Server(hung).Hang());
     const Clock::time_point hangs = Clock::now();
     std::atomic<bool> served{false};
     std::mutex mutex;
@@ -91,7 +89,7 @@ TEST(HungServerTest, AHungServersClientsAreMovedWithinTheCheckTime)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     // The hung server answers what it holds once it goes on.
-    kill(cluster.Server(hung).Pid(), SIGCONT);
+    cluster.Server(hung).Resume();
     for (auto& attempt : attempts) attempt.join();
     ASSERT_TRUE(served) << "no login from " << addresses[0] << " was served in 30 s";
     const std::chrono::duration<double> took = firstServed - hangs;
