@@ -27,6 +27,8 @@ namespace {
 const int kMaxSteps = 3000;
 // Writes and pages every client must have acknowledged in each phase.
 const int kStepsPerPhase = 5;
+// Clients from loopback addresses that HAProxy sends to each server.
+const size_t kClientsPerServer = 3;
 
 // The phases of a run: both servers up, one killed (its process gone), that
 // one started again. A request counts in the phase it was sent in.
@@ -183,10 +185,10 @@ TEST(FailoverTest, KilledServersClientsCarryOnWithTheOtherAndComeBack)
     ASSERT_GE(victim, 0);
     const int survivor = 1 - victim;
     // Clients of both servers from their own addresses.
-    std::vector<std::string> addresses = cluster.AddressesOf(victim, 3);
-    const std::vector<std::string> others = cluster.AddressesOf(survivor, 3);
-    ASSERT_EQ(addresses.size(), 3u) << "HAProxy sends no other address to server " << victim;
-    ASSERT_EQ(others.size(), 3u) << "HAProxy sends no other address to server " << survivor;
+    std::vector<std::string> addresses = cluster.AddressesOf(victim, kClientsPerServer);
+    const std::vector<std::string> others = cluster.AddressesOf(survivor, kClientsPerServer);
+    ASSERT_EQ(addresses.size(), kClientsPerServer) << "HAProxy sends no other address to server " << victim;
+    ASSERT_EQ(others.size(), kClientsPerServer) << "HAProxy sends no other address to server " << survivor;
     addresses.insert(addresses.end(), others.begin(), others.end());
 
     CRunFlags flags;
@@ -263,23 +265,21 @@ TEST(FailoverTest, KilledServersClientsCarryOnWithTheOtherAndComeBack)
         const CClientLog& log = *logs[i];
         SCOPED_TRACE(log.name + (i < addresses.size() ? " from " + addresses[i] : " (data client)"));
         EXPECT_TRUE(log.faults.empty()) << log.faults.front();
-        // Only requests sent to the server before its process was gone
+        // Only requests sent to the victim before its process was gone
         // fail: the one under way, and any the kernel still queued on its
         // listening socket while its threads ended. Every request sent
         // after that is served, and its return fails none.
-        if (i >= 3 && i < addresses.size()) {
-            EXPECT_EQ(log.failedIn[kBoth], 0);
-        }
         EXPECT_EQ(log.failedIn[kKilled], 0);
         EXPECT_EQ(log.failedIn[kBack], 0);
     }
     // The victim's clients went on with new sessions on the other server,
     // and with newer ones on their own server again; the others kept theirs.
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < kClientsPerServer; ++i) {
         EXPECT_EQ(addressClients[i]->Relogins(), 2) << addresses[i];
         EXPECT_EQ(cluster.ServerOf(addressClients[i]->Session()), victim) << addresses[i];
     }
-    for (size_t i = 3; i < addresses.size(); ++i) {
+    for (size_t i = kClientsPerServer; i < addresses.size(); ++i) {
+        EXPECT_EQ(logs[i]->failedIn[kBoth], 0) << addresses[i];
         EXPECT_EQ(addressClients[i]->Relogins(), 0) << addresses[i];
         EXPECT_EQ(cluster.ServerOf(addressClients[i]->Session()), survivor) << addresses[i];
     }
