@@ -386,6 +386,13 @@ bool CXlsxBook::Rename(int index, const std::string& name)
 
 bool CXlsxBook::Save(const std::string& path, int level)
 {
+    if (m_context.m_cellsChanged) {
+        // A template's formulas carry the results they had while it was
+        // empty; a reader that does not recalculate on load would show them.
+        for (const auto& sheet : m_sheets)
+            if (sheet->m_part->m_cells.DropCachedResults())
+                sheet->m_part->m_changed = true;
+    }
     for (const auto& sheet : m_sheets)
         if (sheet->m_part->m_changed)
             m_package.Write(sheet->m_part->m_partName, sheet->m_part->Serialize());
