@@ -196,6 +196,8 @@ bool CXlsxBook::Load()
         return false;
     }
 
+    m_context.m_date1904 = XlsxXml::ParseBool(XlsxXml::Child(wb, "workbookPr").attribute("date1904").value(), false);
+
     struct SRel {
         std::string m_id, m_type, m_part;
     };

@@ -30,6 +30,7 @@ struct CXlsxBookContext;
 class CXlsxSheetKey
 {
     friend class CXlsxBook;
+    bool SetDate(int row, int column, double serial, const char* format, const std::string& text);
     CXlsxSheetKey() {}
 };
 
@@ -58,9 +59,12 @@ public:
     // carries no formula results, so that every reader computes them).
     bool SetFormula(int row, int column, const std::string& formula, bool keepCachedValue = false);
     bool SetValue(int row, int column, const CXlsxValue& value); // Empty clears
-    // The text as a user would type it: "=..." a formula, a decimal number
-    // ("12", "-3.5", "1e3") a number, "TRUE"/"FALSE" (any case) a boolean,
-    // "" clears, anything else a string.
+    // The text as a user would type it: "=..." a formula when it is one by
+    // the formula grammar, a decimal number ("12", "-3.5", "1e3") a number,
+    // "TRUE"/"FALSE" (any case) a boolean, an ISO date or date-time
+    // ("2008-02-02", "2008-02-02 09:07[:00]") a date serial, with a date
+    // format when the cell has no number format of its own (a text-formatted
+    // cell keeps the text), "" clears, anything else a string.
     bool SetInput(int row, int column, const std::string& text);
     bool SetInput(const std::string& ref, const std::string& text);
     // SetInput of count texts into row, from column on (a null text is
@@ -106,6 +110,7 @@ public:
 
 private:
     friend class CXlsxBook;
+    bool SetDate(int row, int column, double serial, const char* format, const std::string& text);
 
     CXlsxBookContext& m_book;
     std::unique_ptr<CXlsxSheetPart> m_part;
