@@ -1,6 +1,7 @@
 #include "CXlsxBook.h"
 
 #include "CXlsxFormulaText.h"
+#include "CXlsxPartReferences.h"
 #include "CXlsxSheetPart.h"
 #include "CXlsxWorkbook.h"
 #include "CXlsxXml.h"
@@ -382,8 +383,30 @@ bool CXlsxBook::Rename(int index, const std::string& name)
         for (CXlsxFormula& f : p.m_cells.Formulas())
             if (XlsxFormulaText::RenameSheet(f.m_text, old, name))
                 p.m_changed = true;
+        p.RenameSheetReferences(old, name);
     }
+    RenameInParts(old, name);
     return true;
+}
+
+void CXlsxBook::RenameInParts(const std::string& oldName, const std::string& newName)
+{
+    for (pugi::xml_node o = XlsxXml::Child(m_types.document_element(), "Override"); o;
+         o = XlsxXml::NextSibling(o, "Override")) {
+        if (!XlsxPartReferences::MayHoldReferences(o.attribute("ContentType").value()))
+            continue;
+        std::string part = o.attribute("PartName").value();
+        if (!part.empty() && part[0] == '/')
+            part.erase(0, 1);
+        // a part that cannot be read is left as it is: no reader could use it
+        std::string data, why;
+        pugi::xml_document doc;
+        if (!m_package.Has(part) || !m_package.Read(part, data, why)
+            || !doc.load_buffer(data.data(), data.size(), XlsxXml::ParseFlags))
+            continue;
+        if (XlsxPartReferences::RenameSheet(doc, oldName, newName))
+            m_package.Write(part, XlsxXml::DocumentText(doc));
+    }
 }
 
 bool CXlsxBook::Save(const std::string& path, int level)
