@@ -5,6 +5,7 @@
 #include "CXlsxFormulaGrammar.h"
 #include "CXlsxFormulaText.h"
 #include "CXlsxGuard.h"
+#include "CXlsxRichText.h"
 #include "CXlsxSheetPart.h"
 #include "CXlsxXml.h"
 
@@ -408,6 +409,46 @@ bool CXlsxSheet::SetInput(int row, int column, const std::string& text)
     }
 }
 
+bool CXlsxSheet::ReplaceInput(int row, int column, const std::string& key, const std::string& value)
+{
+    if (!CheckCell(m_book, row, column))
+        return false;
+    if (key.empty())
+        return m_book.Fail("an empty text cannot be replaced");
+    const CXlsxValue old = GetValue(row, column);
+    if (old.m_type != CXlsxValue::String)
+        return m_book.Fail("cell " + CXlsxRef::CellName(row, column) + " holds no text");
+    if (old.m_text.find(key) == std::string::npos)
+        return true;
+    std::string replaced = old.m_text;
+    for (size_t at = replaced.find(key); at != std::string::npos; at = replaced.find(key, at + value.size()))
+        replaced.replace(at, key.size(), value);
+    const CXlsxCell* cell = m_part->m_cells.Find(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+    const bool rich = cell->m_kind == CXlsxCell::RichInline
+        || (cell->m_kind == CXlsxCell::Shared && m_book.m_strings.IsRich(cell->m_index));
+    double number = 0;
+    const char* format = nullptr;
+    if (!rich || Classify(replaced, m_book.m_date1904, number, format) != EInput::Text)
+        return SetInput(row, column, replaced);
+    return XlsxGuard(*m_book.m_error, false, [&] {
+        CXlsxCell& c = Writable(*m_part, row, column);
+        if (c.m_kind == CXlsxCell::Shared) {
+            std::uint32_t index = c.m_index;
+            if (!m_book.m_strings.ReplaceInRuns(c.m_index, key, value, index))
+                return m_book.Fail("the text of cell " + CXlsxRef::CellName(row, column) + " cannot be read");
+            c.m_index = index;
+        } else {
+            std::string inner, text;
+            if (!XlsxRichText::Replace(m_part->m_cells.Pool(c.m_aux), key, value, inner, text))
+                return m_book.Fail("the text of cell " + CXlsxRef::CellName(row, column) + " cannot be read");
+            c.m_index = m_part->m_cells.AddPool(std::move(text));
+            c.m_aux = m_part->m_cells.AddPool(std::move(inner));
+        }
+        ValueChanged(*m_part);
+        return true;
+    });
+}
+
 bool CXlsxSheet::SetDate(int row, int column, double serial, const char* format, const std::string& text)
 {
     if (!CheckCell(m_book, row, column))
@@ -654,7 +695,7 @@ int CXlsxSheet::ReplaceText(const std::string& key, const std::string& value)
         return -1;
     }
     return XlsxGuard(*m_book.m_error, -1, [&] {
-    // Rich texts keep their runs when the key lies inside one run.
+    // Rich texts keep their runs.
     int changedRich = 0;
     std::unordered_map<std::uint32_t, std::uint32_t> rich;
     for (CXlsxRowData& r : m_part->m_cells.Rows()) {

@@ -30,7 +30,6 @@ struct CXlsxBookContext;
 class CXlsxSheetKey
 {
     friend class CXlsxBook;
-    bool SetDate(int row, int column, double serial, const char* format, const std::string& text);
     CXlsxSheetKey() {}
 };
 
@@ -67,6 +66,11 @@ public:
     // cell keeps the text), "" clears, anything else a string.
     bool SetInput(int row, int column, const std::string& text);
     bool SetInput(const std::string& ref, const std::string& text);
+    // The cell's text with every occurrence of key (case-sensitive) replaced,
+    // written as SetInput would write it; a rich text that stays text keeps
+    // its runs, the value taking the format of the run where the key began.
+    // False when the cell holds no text.
+    bool ReplaceInput(int row, int column, const std::string& key, const std::string& value);
     // SetInput of count texts into row, from column on (a null text is
     // ""), at once: faster for long runs of new texts. False when any failed.
     bool SetInputs(int row, int column, const std::string* const* texts, size_t count);
