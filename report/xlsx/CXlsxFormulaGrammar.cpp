@@ -1,5 +1,7 @@
 #include "CXlsxFormulaGrammar.h"
 
+#include "CXlsxXml.h"
+
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -177,7 +179,7 @@ private:
         char c = Peek();
         unsigned char u = static_cast<unsigned char>(c);
         if (c == '"')
-            return String();
+            return Quoted('"');
         if (c == '#') {
             std::string_view error;
             if (!ErrorLiteral(error))
@@ -191,7 +193,7 @@ private:
             return Parenthesized(ref);
         if (c == '\'') {
             ref = true;
-            return QuotedSheet() && AfterSheet();
+            return Quoted('\'') && AfterSheet();
         }
         if (c == '[') {
             ref = true;
@@ -204,12 +206,13 @@ private:
         return false;
     }
 
-    bool String()
+    // A text in quote characters, a doubled one standing for itself.
+    bool Quoted(char quote)
     {
         for (++m_i; !AtEnd(); ++m_i) {
-            if (Peek() != '"')
+            if (Peek() != quote)
                 continue;
-            if (Peek(1) != '"') {
+            if (Peek(1) != quote) {
                 ++m_i;
                 return true;
             }
@@ -352,20 +355,6 @@ private:
         return true;
     }
 
-    bool QuotedSheet()
-    {
-        for (++m_i; !AtEnd(); ++m_i) {
-            if (Peek() != '\'')
-                continue;
-            if (Peek(1) != '\'') {
-                ++m_i;
-                return true;
-            }
-            ++m_i;
-        }
-        return false;
-    }
-
     bool AfterSheet()
     {
         if (Peek() != '!')
@@ -398,7 +387,7 @@ private:
             return SheetReference();
         }
         if (Peek() == '\'')
-            return QuotedSheet() && AfterSheet();
+            return Quoted('\'') && AfterSheet();
         if (IsNameStart(static_cast<unsigned char>(Peek()))) {
             while (!AtEnd() && IsNameChar(static_cast<unsigned char>(Peek())))
                 ++m_i;
@@ -468,7 +457,7 @@ private:
                 ++m_i;
             char c = Peek();
             if (c == '"') {
-                if (!String())
+                if (!Quoted('"'))
                     return false;
             } else if (c == '#') {
                 std::string_view error;
@@ -500,24 +489,11 @@ private:
     int m_depth = 0;
 };
 
-// Excel's limit counts UTF-16 units.
-size_t Units(std::string_view text)
-{
-    size_t units = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80)
-            ++units;
-        if (c >= 0xF0)
-            ++units;
-    }
-    return units;
-}
-
 } // namespace
 
 bool IsFormula(std::string_view text)
 {
-    if (text.size() < 2 || text[0] != '=' || Units(text) > kMaxUnits)
+    if (text.size() < 2 || text[0] != '=' || XlsxXml::Utf16Units(text) > kMaxUnits)
         return false;
     return CReader(text.substr(1)).Formula();
 }
