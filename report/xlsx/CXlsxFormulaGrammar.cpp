@@ -193,7 +193,8 @@ private:
             return Parenthesized(ref);
         if (c == '\'') {
             ref = true;
-            return Quoted('\'') && AfterSheet();
+            const size_t start = m_i;
+            return Quoted('\'') && m_i - start > 2 && AfterSheet(); // a sheet has a name
         }
         if (c == '[') {
             ref = true;

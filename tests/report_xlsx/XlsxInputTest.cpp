@@ -26,7 +26,8 @@ TEST(XlsxInput, TextBeginningWithEqualsIsAFormulaOnlyWhenWellFormed)
         "==> 保存失败", "=== crash ===", "=SUM(", "= ", "=SUM(1,2", "=SUM(1,2))", "=1+", "=(1", "=1)", "=()",
         "=\"open", "=1 2", "=\"a\" \"b\"", "=2abc", "=SUM(A1:)", "=:A1", "=+", "=*1", "=1,2", "={1,A1}", "={}",
         "={1,,2}", "='sheet", "='sheet'", "=A1!", "=Data!", "=#WHAT?", "=))", "=SUM (1)", "=1+*2", "=A1%%%B1",
-        "=[1", "=a b c (", "= = 1", "=1;2", "=$A$$1", "=A$", longFormula,
+        "=[1", "=a b c (", "= = 1", "=1;2", "=$A$$1", "=A$", "=''!A1", "=@A1", "=http://x", "=(A1,1)",
+        "=1.2.3", "=5-", longFormula,
     };
     CTempDir dir;
     CXlsxWorkbook book;
