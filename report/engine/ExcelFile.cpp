@@ -370,9 +370,14 @@ bool ExcelFile::GoReplaceSheet(CXlsxSheet& sheet) {
             }
             for (const auto& entry : m_replaceList) {
                 if (entry.first.empty() || text->find(entry.first) == std::string::npos) continue;
-                std::string replaced = *text;
-                ReplaceAllIn(replaced, entry.first, entry.second);
-                sheet.SetInput(r, c, replaced);
+                if (value.m_type == CXlsxValue::String) {
+                    // a rich text keeps the formatting of its runs
+                    sheet.ReplaceInput(r, c, entry.first, entry.second);
+                } else {
+                    std::string replaced = *text;
+                    ReplaceAllIn(replaced, entry.first, entry.second);
+                    sheet.SetInput(r, c, replaced);
+                }
                 break;
             }
         }

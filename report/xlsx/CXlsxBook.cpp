@@ -1,6 +1,7 @@
 #include "CXlsxBook.h"
 
 #include "CXlsxFormulaText.h"
+#include "CXlsxPartReferences.h"
 #include "CXlsxSheetPart.h"
 #include "CXlsxWorkbook.h"
 #include "CXlsxXml.h"
@@ -196,6 +197,8 @@ bool CXlsxBook::Load()
         return false;
     }
 
+    m_context.m_date1904 = XlsxXml::ParseBool(XlsxXml::Child(wb, "workbookPr").attribute("date1904").value(), false);
+
     struct SRel {
         std::string m_id, m_type, m_part;
     };
@@ -380,12 +383,41 @@ bool CXlsxBook::Rename(int index, const std::string& name)
         for (CXlsxFormula& f : p.m_cells.Formulas())
             if (XlsxFormulaText::RenameSheet(f.m_text, old, name))
                 p.m_changed = true;
+        p.RenameSheetReferences(old, name);
     }
+    RenameInParts(old, name);
     return true;
+}
+
+void CXlsxBook::RenameInParts(const std::string& oldName, const std::string& newName)
+{
+    for (pugi::xml_node o = XlsxXml::Child(m_types.document_element(), "Override"); o;
+         o = XlsxXml::NextSibling(o, "Override")) {
+        if (!XlsxPartReferences::MayHoldReferences(o.attribute("ContentType").value()))
+            continue;
+        std::string part = o.attribute("PartName").value();
+        if (!part.empty() && part[0] == '/')
+            part.erase(0, 1);
+        // a part that cannot be read is left as it is: no reader could use it
+        std::string data, why;
+        pugi::xml_document doc;
+        if (!m_package.Has(part) || !m_package.Read(part, data, why)
+            || !doc.load_buffer(data.data(), data.size(), XlsxXml::ParseFlags))
+            continue;
+        if (XlsxPartReferences::RenameSheet(doc, oldName, newName))
+            m_package.Write(part, XlsxXml::DocumentText(doc));
+    }
 }
 
 bool CXlsxBook::Save(const std::string& path, int level)
 {
+    if (m_context.m_cellsChanged) {
+        // A template's formulas carry the results they had while it was
+        // empty; a reader that does not recalculate on load would show them.
+        for (const auto& sheet : m_sheets)
+            if (sheet->m_part->m_cells.DropCachedResults())
+                sheet->m_part->m_changed = true;
+    }
     for (const auto& sheet : m_sheets)
         if (sheet->m_part->m_changed)
             m_package.Write(sheet->m_part->m_partName, sheet->m_part->Serialize());

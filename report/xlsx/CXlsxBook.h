@@ -34,6 +34,8 @@ private:
     void AddOverride(const std::string& part, const std::string& contentType);
     void RemoveOverride(const std::string& part);
     void MatchWorkbookType(const std::string& path);
+    // Sheet references in the parts beside the sheets (charts, drawings ...).
+    void RenameInParts(const std::string& oldName, const std::string& newName);
     std::string NewPartName(const std::string& file) const; // beside the workbook part
     bool WritePackage(const std::string& path, int level);
 

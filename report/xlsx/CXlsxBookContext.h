@@ -13,6 +13,7 @@ struct CXlsxBookContext
     CXlsxStyles m_styles;
     std::string* m_error = nullptr;
     bool m_cellsChanged = false;   // stale cached results: recalculate on load, drop calcChain
+    bool m_date1904 = false;       // date serials count from 1904-01-01
 
     bool Fail(const std::string& text)
     {

@@ -97,3 +97,17 @@ std::uint32_t CXlsxCells::AddFormula(CXlsxFormula formula)
     m_formulas.push_back(std::move(formula));
     return static_cast<std::uint32_t>(m_formulas.size() - 1);
 }
+
+bool CXlsxCells::DropCachedResults()
+{
+    bool any = false;
+    if (m_formulas.empty())
+        return false;
+    for (CXlsxRowData& r : m_rows)
+        for (CXlsxCell& c : r.m_cells)
+            if (c.m_kind == CXlsxCell::Formula && c.m_cached != CXlsxCell::Blank) {
+                c.m_cached = CXlsxCell::Blank;
+                any = true;
+            }
+    return any;
+}

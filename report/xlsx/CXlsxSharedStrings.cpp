@@ -1,5 +1,6 @@
 #include "CXlsxSharedStrings.h"
 
+#include "CXlsxRichText.h"
 #include "CXlsxXml.h"
 
 #include <cstring>
@@ -179,43 +180,10 @@ bool CXlsxSharedStrings::ReplaceInRuns(std::uint32_t index, const std::string& k
                                        std::uint32_t& result)
 {
     auto it = m_rich.find(index);
-    if (it == m_rich.end() || key.empty())
+    std::string inner, text;
+    if (it == m_rich.end() || !XlsxRichText::Replace(it->second, key, value, inner, text))
         return false;
-    std::string wrapped = "<si>" + it->second + "</si>";
-    pugi::xml_document doc;
-    if (!doc.load_buffer(wrapped.data(), wrapped.size(), XlsxXml::ParseFlags))
-        return false;
-    pugi::xml_node si = doc.document_element();
-    bool any = false;
-    for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element)
-            continue;
-        const char* ln = XlsxXml::LocalName(c.name());
-        pugi::xml_node t = std::strcmp(ln, "t") == 0 ? c : std::strcmp(ln, "r") == 0 ? XlsxXml::Child(c, "t") : pugi::xml_node();
-        if (!t)
-            continue;
-        std::string run = XlsxXml::DecodeEscapes(t.text().get());
-        size_t pos = 0;
-        bool changed = false;
-        while ((pos = run.find(key, pos)) != std::string::npos) {
-            run.replace(pos, key.size(), value);
-            pos += value.size();
-            changed = true;
-        }
-        if (changed) {
-            t.text().set(XlsxXml::EncodeEscapes(run).c_str());
-            if (XlsxXml::NeedsPreserve(run) && !t.attribute("xml:space"))
-                t.append_attribute("xml:space") = "preserve";
-            any = true;
-        }
-    }
-    std::string text = XlsxXml::ItemText(si);
-    if (!any || text.find(key) != std::string::npos)
-        return false; // key spans runs (or was not there at all)
-    std::string raw;
-    for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling())
-        raw += XlsxXml::NodeText(c);
-    result = AddRich(std::move(text), std::move(raw));
+    result = AddRich(std::move(text), std::move(inner));
     m_changed = true;
     return true;
 }

@@ -24,8 +24,9 @@ public:
     // Starts loading the lookup slot of text, so that an Add of it soon
     // after does not wait for memory. Changes nothing.
     void Prefetch(std::string_view text) const;
-    // Rich item with key replaced inside its runs: the new item's index, or
-    // false when key spans runs (the caller then stores plain text).
+    // Rich item with key replaced inside its runs (XlsxRichText::Replace):
+    // the new item's index, or false when index is no rich item or key is
+    // not in its text.
     bool ReplaceInRuns(std::uint32_t index, const std::string& key, const std::string& value, std::uint32_t& result);
 
     bool IsChanged() const { return m_changed; }

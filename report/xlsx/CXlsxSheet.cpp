@@ -1,8 +1,11 @@
 #include "CXlsxSheet.h"
 
 #include "CXlsxBookContext.h"
+#include "CXlsxDate.h"
+#include "CXlsxFormulaGrammar.h"
 #include "CXlsxFormulaText.h"
 #include "CXlsxGuard.h"
+#include "CXlsxRichText.h"
 #include "CXlsxSheetPart.h"
 #include "CXlsxXml.h"
 
@@ -370,18 +373,99 @@ bool CXlsxSheet::SetValue(int row, int column, const CXlsxValue& value)
     }
 }
 
+namespace {
+
+enum class EInput { Clear, Formula, Boolean, Number, Date, Text };
+
+// How a typed text is taken; number is the number or date serial, format
+// the date's.
+EInput Classify(const std::string& text, bool date1904, double& number, const char*& format)
+{
+    if (text.empty())
+        return EInput::Clear;
+    if (text[0] == '=')
+        return XlsxFormulaGrammar::IsFormula(text) ? EInput::Formula : EInput::Text;
+    if (EqualsNoCase(text, "TRUE") || EqualsNoCase(text, "FALSE"))
+        return EInput::Boolean;
+    if (ParseDecimal(text, number))
+        return EInput::Number;
+    format = XlsxDate::FormatFor(XlsxDate::Parse(text, date1904, number));
+    return format ? EInput::Date : EInput::Text;
+}
+
+} // namespace
+
 bool CXlsxSheet::SetInput(int row, int column, const std::string& text)
 {
     double number = 0;
-    if (text.empty())
-        return ClearCell(row, column);
-    if (text.size() > 1 && text[0] == '=')
-        return SetFormula(row, column, text);
-    if (EqualsNoCase(text, "TRUE") || EqualsNoCase(text, "FALSE"))
-        return SetBoolean(row, column, EqualsNoCase(text, "TRUE"));
-    if (ParseDecimal(text, number))
-        return SetNumber(row, column, number);
-    return SetString(row, column, text);
+    const char* format = nullptr;
+    switch (Classify(text, m_book.m_date1904, number, format)) {
+    case EInput::Clear: return ClearCell(row, column);
+    case EInput::Formula: return SetFormula(row, column, text);
+    case EInput::Boolean: return SetBoolean(row, column, EqualsNoCase(text, "TRUE"));
+    case EInput::Number: return SetNumber(row, column, number);
+    case EInput::Date: return SetDate(row, column, number, format, text);
+    default: return SetString(row, column, text);
+    }
+}
+
+bool CXlsxSheet::ReplaceInput(int row, int column, const std::string& key, const std::string& value)
+{
+    if (!CheckCell(m_book, row, column))
+        return false;
+    if (key.empty())
+        return m_book.Fail("an empty text cannot be replaced");
+    const CXlsxValue old = GetValue(row, column);
+    if (old.m_type != CXlsxValue::String)
+        return m_book.Fail("cell " + CXlsxRef::CellName(row, column) + " holds no text");
+    if (old.m_text.find(key) == std::string::npos)
+        return true;
+    std::string replaced = old.m_text;
+    for (size_t at = replaced.find(key); at != std::string::npos; at = replaced.find(key, at + value.size()))
+        replaced.replace(at, key.size(), value);
+    const CXlsxCell* cell = m_part->m_cells.Find(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+    const bool rich = cell->m_kind == CXlsxCell::RichInline
+        || (cell->m_kind == CXlsxCell::Shared && m_book.m_strings.IsRich(cell->m_index));
+    double number = 0;
+    const char* format = nullptr;
+    if (!rich || Classify(replaced, m_book.m_date1904, number, format) != EInput::Text)
+        return SetInput(row, column, replaced);
+    return XlsxGuard(*m_book.m_error, false, [&] {
+        CXlsxCell& c = Writable(*m_part, row, column);
+        if (c.m_kind == CXlsxCell::Shared) {
+            std::uint32_t index = c.m_index;
+            if (!m_book.m_strings.ReplaceInRuns(c.m_index, key, value, index))
+                return m_book.Fail("the text of cell " + CXlsxRef::CellName(row, column) + " cannot be read");
+            c.m_index = index;
+        } else {
+            std::string inner, text;
+            if (!XlsxRichText::Replace(m_part->m_cells.Pool(c.m_aux), key, value, inner, text))
+                return m_book.Fail("the text of cell " + CXlsxRef::CellName(row, column) + " cannot be read");
+            c.m_index = m_part->m_cells.AddPool(std::move(text));
+            c.m_aux = m_part->m_cells.AddPool(std::move(inner));
+        }
+        ValueChanged(*m_part);
+        return true;
+    });
+}
+
+bool CXlsxSheet::SetDate(int row, int column, double serial, const char* format, const std::string& text)
+{
+    if (!CheckCell(m_book, row, column))
+        return false;
+    return XlsxGuard(*m_book.m_error, false, [&] {
+        std::uint32_t r = static_cast<std::uint32_t>(row), c = static_cast<std::uint32_t>(column);
+        const CXlsxCell* cell = m_part->m_cells.Find(r, c);
+        std::uint32_t style = cell ? cell->m_style : m_part->DefaultStyle(m_part->m_cells.FindRow(r), c);
+        if (!m_book.m_styles.DateStyle(style, format, style))
+            return SetString(row, column, text);
+        CXlsxCell& written = Writable(*m_part, row, column);
+        written.m_style = style;
+        written.m_kind = CXlsxCell::Number;
+        written.m_number = serial;
+        ValueChanged(*m_part);
+        return true;
+    });
 }
 
 bool CXlsxSheet::SetInputs(int row, int column, const std::string* const* texts, size_t count)
@@ -611,7 +695,7 @@ int CXlsxSheet::ReplaceText(const std::string& key, const std::string& value)
         return -1;
     }
     return XlsxGuard(*m_book.m_error, -1, [&] {
-    // Rich texts keep their runs when the key lies inside one run.
+    // Rich texts keep their runs.
     int changedRich = 0;
     std::unordered_map<std::uint32_t, std::uint32_t> rich;
     for (CXlsxRowData& r : m_part->m_cells.Rows()) {

@@ -10,6 +10,8 @@
 //   GetError(), which is the owning workbook's error text.
 // - Writing a cell keeps its style; ClearCell removes the value only.
 // - Setting a formula makes the saved workbook recalculate when Excel opens it.
+// - Once cells change, the saved workbook carries no formula results at all:
+//   a template's results are those of its empty cells.
 #pragma once
 
 #include "CXlsxRef.h"
@@ -51,15 +53,24 @@ public:
     bool SetString(int row, int column, const std::string& text); // cut to 32767 characters, as Excel keeps
     bool SetBoolean(int row, int column, bool value);
     // formula with or without the leading "="; the cached result is dropped
-    // unless keepCachedValue is set (then the cell keeps its current value as
-    // the cached one, which Excel replaces on recalculation).
+    // unless keepCachedValue is set (then the cell reads its current value
+    // until the workbook is saved: a saved workbook whose cells changed
+    // carries no formula results, so that every reader computes them).
     bool SetFormula(int row, int column, const std::string& formula, bool keepCachedValue = false);
     bool SetValue(int row, int column, const CXlsxValue& value); // Empty clears
-    // The text as a user would type it: "=..." a formula, a decimal number
-    // ("12", "-3.5", "1e3") a number, "TRUE"/"FALSE" (any case) a boolean,
-    // "" clears, anything else a string.
+    // The text as a user would type it: "=..." a formula when it is one by
+    // the formula grammar, a decimal number ("12", "-3.5", "1e3") a number,
+    // "TRUE"/"FALSE" (any case) a boolean, an ISO date or date-time
+    // ("2008-02-02", "2008-02-02 09:07[:00]") a date serial, with a date
+    // format when the cell has no number format of its own (a text-formatted
+    // cell keeps the text), "" clears, anything else a string.
     bool SetInput(int row, int column, const std::string& text);
     bool SetInput(const std::string& ref, const std::string& text);
+    // The cell's text with every occurrence of key (case-sensitive) replaced,
+    // written as SetInput would write it; a rich text that stays text keeps
+    // its runs, the value taking the format of the run where the key began.
+    // False when the cell holds no text.
+    bool ReplaceInput(int row, int column, const std::string& key, const std::string& value);
     // SetInput of count texts into row, from column on (a null text is
     // ""), at once: faster for long runs of new texts. False when any failed.
     bool SetInputs(int row, int column, const std::string* const* texts, size_t count);
@@ -103,6 +114,7 @@ public:
 
 private:
     friend class CXlsxBook;
+    bool SetDate(int row, int column, double serial, const char* format, const std::string& text);
 
     CXlsxBookContext& m_book;
     std::unique_ptr<CXlsxSheetPart> m_part;

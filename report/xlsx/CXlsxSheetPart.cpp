@@ -1,6 +1,7 @@
 #include "CXlsxSheetPart.h"
 
 #include "CXlsxBookContext.h"
+#include "CXlsxPartReferences.h"
 #include "CXlsxXml.h"
 
 #include <algorithm>
@@ -374,6 +375,12 @@ bool CXlsxSheetPart::UsedRange(CXlsxRange& range) const
         }
     }
     return any;
+}
+
+void CXlsxSheetPart::RenameSheetReferences(const std::string& oldName, const std::string& newName)
+{
+    if (XlsxPartReferences::RenameSheet(m_root, oldName, newName))
+        m_changed = true;
 }
 
 std::string CXlsxSheetPart::Serialize()

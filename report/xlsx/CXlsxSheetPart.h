@@ -41,6 +41,9 @@ public:
     // The style a new cell at (row, column) starts with: the row's, else the column's.
     std::uint32_t DefaultStyle(const CXlsxRowData* row, std::uint32_t column) const;
     bool UsedRange(CXlsxRange& range) const;
+    // References to the sheet oldName outside the cells (validations,
+    // conditional formats, links ...) made to name newName.
+    void RenameSheetReferences(const std::string& oldName, const std::string& newName);
 
     CXlsxBookContext& m_book;
     std::string m_name;          // kept in step with the workbook part

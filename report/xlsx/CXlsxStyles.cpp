@@ -138,6 +138,8 @@ bool CXlsxStyles::Load(const std::string& xml, std::string& error)
 {
     m_doc.reset();
     m_derived.clear();
+    m_dateFormats.clear();
+    m_dateStyles.clear();
     m_numFmts.clear();
     m_changed = false;
     pugi::xml_parse_result res = m_doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_declaration);
@@ -455,6 +457,36 @@ bool CXlsxStyles::Derive(std::uint32_t xfIndex, const CXlsxStyleChange& change, 
     }
     result = Intern(m_xfs, xf);
     m_derived.emplace(std::move(memoKey), result);
+    return true;
+}
+
+bool CXlsxStyles::DateStyle(std::uint32_t xf, const char* dateFormat, std::uint32_t& result)
+{
+    constexpr std::uint32_t kText = 0xFFFFFFFFu;
+    std::uint64_t format = 0;
+    while (format < m_dateFormats.size() && m_dateFormats[format] != dateFormat)
+        ++format;
+    if (format == m_dateFormats.size())
+        m_dateFormats.emplace_back(dateFormat);
+    const std::uint64_t key = static_cast<std::uint64_t>(xf) << 32 | format;
+    auto known = m_dateStyles.find(key);
+    if (known == m_dateStyles.end()) {
+        std::uint32_t kept = xf;
+        const std::uint32_t id = xf < m_xfs.m_items.size() ? m_xfs.m_items[xf].attribute("numFmtId").as_uint() : 0;
+        if (id != 0) {
+            if (NumberFormatCode(id) == "@")
+                kept = kText;
+        } else {
+            CXlsxStyleChange change;
+            change.m_numberFormat = std::string(dateFormat);
+            std::string unused; // a number format alone is never refused
+            Derive(xf, change, kept, unused);
+        }
+        known = m_dateStyles.emplace(key, kept).first;
+    }
+    if (known->second == kText)
+        return false;
+    result = known->second;
     return true;
 }
 

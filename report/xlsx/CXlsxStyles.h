@@ -25,6 +25,12 @@ public:
     // The xf that is xf with change applied; false (with error) when a value
     // of change is not acceptable.
     bool Derive(std::uint32_t xf, const CXlsxStyleChange& change, std::uint32_t& result, std::string& error);
+    // The xf a date typed into a cell of format xf is kept in: xf itself when
+    // it has a number format of its own, else xf with the date format given
+    // (one derived xf for each base xf and date format, however many cells
+    // take it). False when xf formats its cells as text ("@"): the typed
+    // text stays text.
+    bool DateStyle(std::uint32_t xf, const char* dateFormat, std::uint32_t& result);
 
     bool IsChanged() const { return m_changed; }
     std::string Serialize();
@@ -49,5 +55,7 @@ private:
     SList m_fonts, m_fills, m_borders, m_xfs;
     std::map<std::uint32_t, std::string> m_numFmts;   // custom formats
     std::unordered_map<std::string, std::uint32_t> m_derived; // (xf, change) -> xf
+    std::vector<std::string> m_dateFormats;                   // the date formats asked for
+    std::unordered_map<std::uint64_t, std::uint32_t> m_dateStyles; // (xf, date format) -> xf, kText for text
     bool m_changed = false;
 };

@@ -3,6 +3,7 @@
 #include "CXlsxBook.h"
 #include "CXlsxFormulaText.h"
 #include "CXlsxGuard.h"
+#include "CXlsxXml.h"
 
 #include <cstring>
 
@@ -108,15 +109,7 @@ bool CXlsxWorkbook::CheckSheetName(const std::string& name, std::string& why)
         why = "a sheet name cannot be empty";
         return false;
     }
-    // Excel counts UTF-16 units.
-    size_t units = 0;
-    for (unsigned char c : name) {
-        if ((c & 0xC0) != 0x80)
-            ++units;
-        if (c >= 0xF0)
-            ++units;
-    }
-    if (units > 31) {
+    if (XlsxXml::Utf16Units(name) > 31) {
         why = "a sheet name can have at most 31 characters: \"" + name + "\"";
         return false;
     }

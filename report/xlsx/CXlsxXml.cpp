@@ -205,6 +205,18 @@ std::string DecodeEscapes(std::string_view s)
     return out;
 }
 
+size_t Utf16Units(std::string_view text)
+{
+    size_t units = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            ++units;
+        if (c >= 0xF0)
+            ++units;
+    }
+    return units;
+}
+
 bool NeedsPreserve(std::string_view s)
 {
     if (s.empty())

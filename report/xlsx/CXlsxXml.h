@@ -32,6 +32,8 @@ void AppendUInt(std::string& out, std::uint64_t value);
 std::string DecodeEscapes(std::string_view text);
 // True when text needs xml:space="preserve" to keep its spaces.
 bool NeedsPreserve(std::string_view text);
+// The length of UTF-8 text as Excel counts it, in UTF-16 units.
+size_t Utf16Units(std::string_view text);
 
 // The name without its namespace prefix.
 const char* LocalName(const char* name);

@@ -216,7 +216,8 @@ assert [c.value for c in ws[3]] == ['BG_BUG_ID', 'BG_SUMMARY', 'BG_STATUS', 'BG_
 assert [c.value for c in ws[4]] == [1, '崩溃', 'open', 1]
 assert [c.value for c in ws[5]] == [2, 'typo', 'closed', 3]
 assert ws['B4'].font.b and ws['B4'].font.color.rgb == 'FFFF0000' and not ws['B5'].font.b
-assert ws['A2'].value != '{date}' and len(ws['A2'].value) == 10
+import datetime  # the day alone in a cell is a date
+assert isinstance(ws['A2'].value, datetime.datetime) and ws['A2'].number_format == 'yyyy-mm-dd', ws['A2'].value
 )",
                            &output))
         << output;

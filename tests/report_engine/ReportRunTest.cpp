@@ -84,7 +84,10 @@ ws = wb.worksheets[0]
 assert wb.sheetnames == ["Report 2026-12-10", "Notes"], wb.sheetnames
 assert ws["A1"].value == "Bugs on 2026-12-10" and ws["B1"].value == 2, (ws["A1"].value, ws["B1"].value)
 assert ws["B2"].value == "nil", ws["B2"].value
-assert ws["C2"].value == "2026-12-10" and ws["D2"].value == "from a chunk"
+# a date written as text is a date, shown as it was written
+import datetime
+assert ws["C2"].value == datetime.datetime(2026, 12, 10) and ws["C2"].number_format == "yyyy-mm-dd", ws["C2"].value
+assert ws["D2"].value == "from a chunk"
 assert [c.value for c in ws[3]][:2] == ["ID", "Title"]
 assert [c.value for c in ws[4]][:2] == [1, "crash"] and [c.value for c in ws[5]][:2] == [2, "hang"]
 assert ws["E2"].value == "sinfo" and ws["F2"].value == "2/1"

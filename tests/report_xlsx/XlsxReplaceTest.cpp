@@ -53,7 +53,7 @@ eq(two['B3'].value, 42)
               "OK");
 }
 
-TEST(XlsxReplace, RichTextKeepsItsRunsWhenTheKeyIsInsideOne)
+TEST(XlsxReplace, RichTextKeepsItsRunsAroundTheReplacedText)
 {
     CTempDir dir;
     // openpyxl writes no rich text: its template gets a hand-made string table
@@ -81,7 +81,10 @@ a1 = items[cells['A1']]
 eq([t.text for t in a1.iter(m + 't')], ['Name: ', 'Ann & <Bo>!'])
 eq([r.find(m + 'rPr')[0].tag for r in a1.findall(m + 'r')], [m + 'b', m + 'i'])
 eq(cells['A3'], cells['A1'])
-eq(len(items[cells['A2']].findall(m + 'r')), 0)  # spanned two runs: plain now
+# the key spanned two runs: the value takes the format of the first, the emptied run goes
+a2 = items[cells['A2']]
+eq([t.text for t in a2.iter(m + 't')], ['Ann & <Bo>'])
+eq([r.find(m + 'rPr')[0].tag for r in a2.findall(m + 'r')], [m + 'b'])
 ws = wb.active
 eq(ws['A1'].value, 'Name: Ann & <Bo>!')
 eq(ws['A2'].value, 'Ann & <Bo>')

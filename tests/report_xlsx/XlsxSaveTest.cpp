@@ -232,3 +232,45 @@ print(re.search(r'PartName="/xl/workbook.xml" ContentType="([^"]+)"', types).gro
     }
     EXPECT_EQ("OK", CheckWorkbook(dir.Path("out.xlsx"), "eq(wb.active['A1'].value, 'x')"));
 }
+
+TEST(XlsxSave, ChangedCellsDropTheStoredResultOfEveryFormula)
+{
+    // Templates carry the results their formulas had while the template was
+    // empty; once cells change, no sheet may keep one, or a reader that does
+    // not recalculate shows them.
+    CTempDir dir;
+    std::string tpl = dir.Path("template.xlsx");
+    {
+        lxw_workbook* wb = workbook_new(tpl.c_str());
+        lxw_worksheet* data = workbook_add_worksheet(wb, "Data");
+        lxw_worksheet* totals = workbook_add_worksheet(wb, "Totals");
+        lxw_worksheet* plain = workbook_add_worksheet(wb, "Plain");
+        worksheet_write_formula_num(data, 0, 1, "=SUM(A2:A10)", nullptr, 0);
+        worksheet_write_formula_num(data, 1, 1, "=COUNTA(A2:A10)", nullptr, 0);
+        worksheet_write_formula_str(data, 2, 1, "=IF(A2=\"\",\"empty\",\"filled\")", nullptr, "empty");
+        worksheet_write_formula_num(totals, 0, 0, "=Data!B1*2", nullptr, 0);
+        worksheet_write_string(plain, 0, 0, "no formulas", nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    CXlsxWorkbook book;
+    ASSERT_TRUE(book.Open(tpl)) << book.GetError();
+    CXlsxSheet* s = book.GetSheet("Data");
+    EXPECT_EQ(s->GetValue(3, 2).m_text, "empty"); // read while the run lasts
+    for (int r = 2; r <= 4; ++r)
+        ASSERT_TRUE(s->SetNumber(r, 1, r - 1));
+    std::string out = dir.Path("out.xlsx");
+    ASSERT_TRUE(book.SaveAs(out)) << book.GetError();
+    EXPECT_EQ(SameParts(tpl, out, "xl/worksheets/sheet1.xml,xl/worksheets/sheet2.xml,xl/workbook.xml"), "OK");
+    EXPECT_EQ(CheckWorkbook(out, R"(
+import zipfile, re
+z = zipfile.ZipFile(sys.argv[1])
+for part in ('xl/worksheets/sheet1.xml', 'xl/worksheets/sheet2.xml'):
+    cells = re.findall(r'<c [^>]*?(?:/>|>.*?</c>)', z.read(part).decode())
+    formulas = [c for c in cells if '<f>' in c]
+    eq(len(formulas) > 0, True)
+    eq([c for c in formulas if '<v>' in c or ' t="' in c], [])
+eq(wb['Data']['B1'].value, '=SUM(A2:A10)')
+eq(wb['Totals']['A1'].value, '=Data!B1*2')
+eq(wb['Data']['A4'].value, 3)
+)"), "OK");
+}

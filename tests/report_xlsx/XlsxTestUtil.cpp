@@ -69,7 +69,8 @@ int RunPython(const std::string& script, const std::string& args, std::string& o
 std::string CheckWorkbook(const std::string& path, const std::string& body)
 {
     std::string script = R"(
-import traceback
+import traceback, warnings
+warnings.simplefilter('ignore')  # what openpyxl leaves out is no failure of ours
 failures = []
 def _where():
     return traceback.extract_stack()[-3].line

@@ -116,7 +116,7 @@ wb.save(sys.argv[1]))"), "OK");
     EXPECT_TRUE(s->SetString(4, 5, "column styled"));
     EXPECT_TRUE(s->SetFormula(6, 1, "B1+1", true));
     EXPECT_TRUE(s->SetNumber(7, 1, 8));
-    EXPECT_TRUE(s->SetFormula(7, 1, "A1*2", true)); // keeps 8 as the cached result
+    EXPECT_TRUE(s->SetFormula(7, 1, "A1*2", true)); // reads 8 until saved
     EXPECT_EQ(s->GetValue(7, 1).m_number, 8);
     ASSERT_TRUE(book.SaveAs(dir.Path("out.xlsx"))) << book.GetError();
     EXPECT_EQ(CheckWorkbook(dir.Path("out.xlsx"), R"(
@@ -133,7 +133,7 @@ eq(ws['B3'].fill.fgColor.rgb, 'FFFFFF00')
 eq(ws['E4'].font.i, True)
 eq(ws['A7'].value, '=A1*2')
 cached = openpyxl.load_workbook(sys.argv[1], data_only=True).active
-eq(cached['A7'].value, 8)
+eq(cached['A7'].value, None)  # cells changed: no stored result is left to show
 eq(cached['A6'].value, None)
 )"), "OK");
 }
