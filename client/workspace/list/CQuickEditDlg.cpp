@@ -161,7 +161,7 @@ int CQuickEditDlg::SaveQuickEdit()
         m_edited.Saved(save.Settled());
         if (result == CDefectSave::Saved) emit DefectSaved(id);
         // What another user stored in its place, or changed since.
-        if (!save.Note().isEmpty()) m_context.ShowMessage(save.Note());
+        if (const QString note = save.Note(); !note.isEmpty()) m_context.ShowMessage(note);
         return 1;
     case CDefectSave::Gone: save.Tell(result, id); return 1;  // nothing left to write into
     case CDefectSave::Refused: {

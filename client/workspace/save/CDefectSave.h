@@ -6,7 +6,7 @@
 // holds the values that read saw and fails otherwise, so its answer says
 // whether it applied: a save landing before it is refused as well, never
 // overwritten; one landing after it leaves this save stored, and a second
-// read names what it changed.
+// read names what that other save changed.
 #pragma once
 
 #include "CResultSet.h"
@@ -41,12 +41,9 @@ public:
     const QVector<FieldEdit>& Settled() const { return m_settled; }
     bool Wrote(const QString& column) const;
     const QString& Error() const { return m_error; }
-    // After Saved or Unchanged: what another user changed since this save
-    // stored it, and the changes she had stored already, so that this save
-    // did not write them (yours is the form's value, stored the server's).
-    const QVector<FieldConflict>& ChangedSince() const { return m_changedSince; }
-    const QVector<FieldConflict>& SavedBefore() const { return m_savedBefore; }
-    // Those two as the message after a save names them; empty when none.
+    // After Saved or Unchanged, for the message: what another user changed
+    // since this save stored it, and the changes she had stored already, so
+    // that this save did not write them; empty when neither happened.
     QString Note() const;
 
     // Shows why the save did not write: the conflicts (caption, the form's
@@ -79,8 +76,8 @@ private:
     QString m_historyUser;
     QString m_history;  // the statement that takes this save's history row back
     QVector<FieldConflict> m_conflicts;
-    QVector<FieldConflict> m_changedSince;
-    QVector<FieldConflict> m_savedBefore;
+    QVector<FieldConflict> m_changedSince;  // yours: what this save stored
+    QVector<FieldConflict> m_savedBefore;   // stored: hers, as typed here
     QVector<FieldEdit> m_settled;
     QVector<QString> m_written;
     QHash<QString, QString> m_before;
