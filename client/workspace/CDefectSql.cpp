@@ -151,15 +151,15 @@ QString DateValue(const QString& text)
     return QLatin1Char('\'') + CDefectSql::Quote(text) + QLatin1Char('\'');
 }
 
-}  // namespace
-
-QString CDefectSql::ChangedUpdate(int id, const QVector<FieldEdit>& fields)
+// The assignments of the given fields, joined by commas; long texts are
+// named as bound parameters.
+QString Assignments(const QVector<FieldEdit>& fields)
 {
     QStringList sets;
     for (const FieldEdit& f : fields) {
         switch (f.kind) {
         case FieldKind::Text:
-            sets << f.column + QStringLiteral("='") + Quote(f.value) + QLatin1Char('\'');
+            sets << f.column + QStringLiteral("='") + CDefectSql::Quote(f.value) + QLatin1Char('\'');
             break;
         case FieldKind::Number:
             sets << f.column + QLatin1Char('=') + QString::number(f.value.trimmed().toLongLong());
@@ -171,39 +171,52 @@ QString CDefectSql::ChangedUpdate(int id, const QVector<FieldEdit>& fields)
         case FieldKind::Expression: sets << f.column + QLatin1Char('=') + f.value; break;
         }
     }
+    return sets.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+QString CDefectSql::ChangedUpdate(int id, const QVector<FieldEdit>& fields)
+{
+    const QString sets = Assignments(fields);
     if (sets.isEmpty()) return QString();
-    return QStringLiteral("update t_bug set ") + sets.join(QLatin1Char(',')) +
-           QStringLiteral(" where BG_BUG_ID=%1 ").arg(id);
+    return QStringLiteral("update t_bug set ") + sets + QStringLiteral(" where BG_BUG_ID=%1 ").arg(id);
 }
 
 QString CDefectSql::HeldUpdate(int id, const QVector<FieldEdit>& fields,
                                const QHash<QString, QString>& held)
 {
-    QString sql = ChangedUpdate(id, fields);
-    if (sql.isEmpty()) return sql;
+    const QString sets = Assignments(fields);
+    if (sets.isEmpty()) return QString();
+    QStringList terms;
     for (const FieldEdit& f : fields) {
         const auto it = held.find(f.column.toUpper());
         if (it == held.end() || f.kind == FieldKind::Expression) continue;
         const QString& text = it.value();
-        QString term;
         if (f.kind == FieldKind::Number) {
             // A number the select printed; anything else cannot match.
             bool isNumber = false;
             const double number = text.trimmed().toDouble(&isNumber);
-            term = text.isEmpty() ? f.column + QStringLiteral(" is null")
-                   : isNumber     ? f.column + QLatin1Char('=') + QString::number(number, 'g', 17)
-                                  : QStringLiteral("1=0");
+            terms << (text.isEmpty() ? f.column + QStringLiteral(" is null")
+                      : isNumber     ? f.column + QLatin1Char('=') + QString::number(number, 'g', 17)
+                                     : QStringLiteral("1=0"));
         } else if (text.isEmpty()) {
             // A select prints NULL and the empty text alike.
-            term = QStringLiteral("(%1 is null or %1='')").arg(f.column);
+            terms << QStringLiteral("(%1 is null or %1='')").arg(f.column);
         } else if (f.kind == FieldKind::LongText) {
-            term = f.column + QStringLiteral("=:") + HeldParam(f.param) + QStringLiteral("<varchar_long>");
+            terms << f.column + QStringLiteral("=:") + HeldParam(f.param) + QStringLiteral("<varchar_long>");
         } else {
-            term = f.column + QStringLiteral("='") + Quote(text) + QLatin1Char('\'');
+            terms << f.column + QStringLiteral("='") + Quote(text) + QLatin1Char('\'');
         }
-        sql += QStringLiteral("and ") + term + QLatin1Char(' ');
     }
-    return sql;
+    QString sql = QStringLiteral("update t_bug set ") + sets;
+    // Held values that no longer hold make the key NULL, which every
+    // database refuses: the statement fails instead of changing nothing, so
+    // its answer says whether it applied.
+    if (!terms.isEmpty())
+        sql += QStringLiteral(",BG_BUG_ID=case when ") + terms.join(QStringLiteral(" and ")) +
+               QStringLiteral(" then BG_BUG_ID end");
+    return sql + QStringLiteral(" where BG_BUG_ID=%1 ").arg(id);
 }
 
 QString CDefectSql::AttachmentFlagExpression()

@@ -76,7 +76,9 @@ public:
     // held gives for its upper-case column (as a select returned it; empty
     // is NULL or ''): fields held does not name, and server-computed ones,
     // are not compared. A held long text is compared with the long
-    // parameter HeldParam(param).
+    // parameter HeldParam(param). Where a held value no longer holds the
+    // statement fails, so success means it applied (to the row, if there
+    // was one).
     static QString HeldUpdate(int id, const QVector<FieldEdit>& fields,
                               const QHash<QString, QString>& held);
     static QString HeldParam(const QString& param) { return param + QStringLiteral("Was"); }

@@ -102,6 +102,10 @@ constexpr int MsgStoredValue = 4921;
 constexpr int MsgTakeStored = 4922;
 constexpr int MsgDefectGone = 4923;
 constexpr int MsgDiscardEdits = 4924;
+// A save that was stored: what another user changed since, and what she
+// had stored already so that this save did not write it
+constexpr int MsgChangedSince = 4925;
+constexpr int MsgSavedBefore = 4926;
 // Quick-edit text kept as the program ended, offered at the next start
 constexpr int MsgKeptEdits = 4935;
 constexpr int MsgRestoreKept = 4936;

@@ -191,22 +191,30 @@ TEST(DefectSql, HeldUpdateAppliesOnlyWhileTheStoredValuesHold)
         const char* held;  // nullptr: not held
         const char* update;
     };
+    // Where a held value no longer holds, the key is set to NULL: the
+    // statement fails rather than change nothing.
     const Case cases[] = {
-        {field("BG_SUMMARY", FieldKind::Text), "it's", "BG_SUMMARY='v' where BG_BUG_ID=7 and BG_SUMMARY='it''s' "},
+        {field("BG_SUMMARY", FieldKind::Text), "it's",
+         "BG_SUMMARY='v',BG_BUG_ID=case when BG_SUMMARY='it''s' then BG_BUG_ID end where BG_BUG_ID=7 "},
         {field("BG_USER_01", FieldKind::Text), "",
-         "BG_USER_01='v' where BG_BUG_ID=7 and (BG_USER_01 is null or BG_USER_01='') "},
+         "BG_USER_01='v',BG_BUG_ID=case when (BG_USER_01 is null or BG_USER_01='') then BG_BUG_ID end "
+         "where BG_BUG_ID=7 "},
         {field("BG_DETECTION_DATE", FieldKind::Date, ""), "2024-01-02",
-         "BG_DETECTION_DATE=NULL where BG_BUG_ID=7 and BG_DETECTION_DATE='2024-01-02' "},
+         "BG_DETECTION_DATE=NULL,BG_BUG_ID=case when BG_DETECTION_DATE='2024-01-02' then BG_BUG_ID end "
+         "where BG_BUG_ID=7 "},
         {field("BG_DESCRIPTION", FieldKind::LongText, "", "clDesc"), "old",
-         "BG_DESCRIPTION=:clDesc<varchar_long> where BG_BUG_ID=7 and "
-         "BG_DESCRIPTION=:clDescWas<varchar_long> "},
+         "BG_DESCRIPTION=:clDesc<varchar_long>,BG_BUG_ID=case when "
+         "BG_DESCRIPTION=:clDescWas<varchar_long> then BG_BUG_ID end where BG_BUG_ID=7 "},
         {field("BG_DEV_COMMENTS", FieldKind::LongText, "c", "clComment"), "",
-         "BG_DEV_COMMENTS=:clComment<varchar_long> where BG_BUG_ID=7 and "
-         "(BG_DEV_COMMENTS is null or BG_DEV_COMMENTS='') "},
-        {field("BG_ATTACHMENT", FieldKind::Number, "1"), "0", "BG_ATTACHMENT=1 where BG_BUG_ID=7 and BG_ATTACHMENT=0 "},
-        {field("BG_ATTACHMENT", FieldKind::Number, "1"), "", "BG_ATTACHMENT=1 where BG_BUG_ID=7 and BG_ATTACHMENT is null "},
+         "BG_DEV_COMMENTS=:clComment<varchar_long>,BG_BUG_ID=case when "
+         "(BG_DEV_COMMENTS is null or BG_DEV_COMMENTS='') then BG_BUG_ID end where BG_BUG_ID=7 "},
+        {field("BG_ATTACHMENT", FieldKind::Number, "1"), "0",
+         "BG_ATTACHMENT=1,BG_BUG_ID=case when BG_ATTACHMENT=0 then BG_BUG_ID end where BG_BUG_ID=7 "},
+        {field("BG_ATTACHMENT", FieldKind::Number, "1"), "",
+         "BG_ATTACHMENT=1,BG_BUG_ID=case when BG_ATTACHMENT is null then BG_BUG_ID end where BG_BUG_ID=7 "},
         // A stored text that is no number matches no number column.
-        {field("BG_ATTACHMENT", FieldKind::Number, "1"), "1 or 1=1", "BG_ATTACHMENT=1 where BG_BUG_ID=7 and 1=0 "},
+        {field("BG_ATTACHMENT", FieldKind::Number, "1"), "1 or 1=1",
+         "BG_ATTACHMENT=1,BG_BUG_ID=case when 1=0 then BG_BUG_ID end where BG_BUG_ID=7 "},
         {field("BG_ATTACHMENT", FieldKind::Expression, "(select 1)"), "0",
          "BG_ATTACHMENT=(select 1) where BG_BUG_ID=7 "},
         {field("BG_SUMMARY", FieldKind::Text), nullptr, "BG_SUMMARY='v' where BG_BUG_ID=7 "},
@@ -219,6 +227,12 @@ TEST(DefectSql, HeldUpdateAppliesOnlyWhileTheStoredValuesHold)
             << c.field.column.toStdString();
     }
     EXPECT_TRUE(CDefectSql::HeldUpdate(7, {}, {}).isEmpty());
+    // Every held field in the one condition.
+    const QVector<FieldEdit> two = {field("BG_SUMMARY", FieldKind::Text),
+                                    field("BG_STATUS", FieldKind::Text, "b")};
+    EXPECT_EQ(CDefectSql::HeldUpdate(7, two, {{"BG_SUMMARY", "s"}, {"BG_STATUS", "a"}}).toStdString(),
+              "update t_bug set BG_SUMMARY='v',BG_STATUS='b',BG_BUG_ID=case when BG_SUMMARY='s' and "
+              "BG_STATUS='a' then BG_BUG_ID end where BG_BUG_ID=7 ");
     FieldEdit flag = field("BG_ATTACHMENT", FieldKind::Expression, "(select 1)");
     EXPECT_EQ(CDefectSql::StoredSelect(7, {field("BG_STATUS", FieldKind::Text), flag}).toStdString(),
               "select BG_STATUS,BG_ATTACHMENT,((select 1)) as BG_ATTACHMENT_NOW from t_bug "

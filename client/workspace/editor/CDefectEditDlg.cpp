@@ -88,7 +88,7 @@ void CDefectEditDlg::OnModify()
 {
     if (m_attachments) m_attachments->Connect();
     if (!m_fields->SaveDefect()) return;
-    m_context.ShowMessage(m_context.Text(MsgSuccess));
+    m_context.ShowMessage(m_fields->SavedMessage());
     accept();
 }
 

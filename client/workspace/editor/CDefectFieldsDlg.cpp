@@ -377,6 +377,12 @@ int CDefectFieldsDlg::SaveDefect()
     }
     for (CEditedFields* set : FieldSets()) set->Saved(save.Settled());
     m_loadedStatus = GetComboText(m_status);
+    // A save that wrote nothing of its own does not claim to have succeeded
+    // when another user stored its changes.
+    const QString note = save.Note();
+    m_savedMessage = result == CDefectSave::Saved || note.isEmpty() ? m_context.Text(MsgSuccess) : QString();
+    if (!m_savedMessage.isEmpty() && !note.isEmpty()) m_savedMessage += QStringLiteral("\n\n");
+    m_savedMessage += note;
     return 1;
 }
 

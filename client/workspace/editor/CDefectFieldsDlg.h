@@ -38,6 +38,9 @@ public:
     int LoadDefect(int bugId);
     int CheckRequired();
     int SaveDefect();
+    // What the user is told after SaveDefect succeeded: what was stored,
+    // and what another user's save had stored or changed since.
+    const QString& SavedMessage() const { return m_savedMessage; }
     int InsertDefect();
     // Shows text kept from an earlier quick edit of the loaded defect.
     void RestoreKept(const KeptDefect& kept);
@@ -93,4 +96,5 @@ private:
     // The fields of this page with the values they were loaded with.
     CEditedFields m_edited;
     QString m_lastError;
+    QString m_savedMessage;
 };

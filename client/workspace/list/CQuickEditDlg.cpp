@@ -157,10 +157,12 @@ int CQuickEditDlg::SaveQuickEdit()
     const CDefectSave::Result result = save.Run(id, Edits());
     switch (result) {
     case CDefectSave::Saved:
+    case CDefectSave::Unchanged:
         m_edited.Saved(save.Settled());
-        emit DefectSaved(id);
+        if (result == CDefectSave::Saved) emit DefectSaved(id);
+        // What another user stored in its place, or changed since.
+        if (const QString note = save.Note(); !note.isEmpty()) m_context.ShowMessage(note);
         return 1;
-    case CDefectSave::Unchanged: m_edited.Saved(save.Settled()); return 1;
     case CDefectSave::Gone: save.Tell(result, id); return 1;  // nothing left to write into
     case CDefectSave::Refused: {
         const bool take = save.Tell(result, id);

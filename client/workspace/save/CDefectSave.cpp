@@ -48,9 +48,16 @@ bool CDefectSave::Exec(const QString& sql, bool withParams)
     return done;
 }
 
+QString CDefectSave::StoredValue(const CResultSet& stored, const QString& column)
+{
+    return ToQt(stored.GetValue(0, column.toUtf8().constData()));
+}
+
 CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
 {
     m_conflicts.clear();
+    m_changedSince.clear();
+    m_savedBefore.clear();
     m_settled.clear();
     m_written.clear();
     m_before.clear();
@@ -64,10 +71,9 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
     // The stored values of the fields to write, as the server holds them now.
     CResultSet stored;
     int rows = ReadStored(id, candidates, stored);
-    // The write applies only while the server holds what this read saw, and
-    // a second read confirms it did; one that did not apply is judged
-    // again from that read (a retry only when no one else's change is in
-    // the way).
+    // The write applies only while the server holds what this read saw,
+    // and fails otherwise; one that did not apply is judged again from a
+    // second read (a retry only when no one else's change is in the way).
     constexpr int kAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         if (rows < 0) return Failed;
@@ -76,50 +82,73 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
         QVector<FieldEdit> settled;
         m_before.clear();
         m_conflicts.clear();
+        m_savedBefore.clear();
         for (const FieldEdit& edit : candidates) {
-            const QString now = ToQt(stored.GetValue(0, edit.column.toUtf8().constData()));
+            const QString now = StoredValue(stored, edit.column);
             m_before.insert(edit.column.toUpper(), now);
-            if (now == Wanted(edit, stored)) settled << edit;  // the server holds it already
-            else if (!edit.derived && now != edit.stored)
+            if (now == Wanted(edit, stored)) {
+                settled << edit;  // the server holds it already
+                // Typed here, and stored by another user's save.
+                if (edit.Changed() && now != edit.stored)
+                    m_savedBefore << FieldConflict{edit.column, edit.caption, edit.current, now};
+            } else if (!edit.derived && now != edit.stored) {
                 m_conflicts << FieldConflict{edit.column, edit.caption, edit.current, now};
-            else written << edit;
+            } else {
+                written << edit;
+            }
         }
         if (!m_conflicts.isEmpty()) return Refused;
         if (written.isEmpty()) {
             m_settled = settled;
             return Unchanged;
         }
-        if (!WriteHeld(id, written)) return Failed;
-
+        // The status history goes first: a refused row leaves the defect as
+        // it was, and a write that does not apply takes its row away again.
+        bool withParams = false;
+        if (!SendLongTexts(written, withParams) || !AddHistory(id, written)) return Failed;
+        const bool applied = Exec(CDefectSql::HeldUpdate(id, written, m_before), withParams);
+        const QString writeError = m_error;
         rows = ReadStored(id, candidates, stored);
-        // Only the values this save wrote confirm it: a computed one (the
-        // attachment flag) moves with other users' changes after the write.
-        bool applied = rows > 0;
-        bool statusHeld = rows > 0;
-        for (const FieldEdit& edit : written) {
-            if (edit.kind == FieldKind::Expression) continue;
-            const QString now = ToQt(stored.GetValue(0, edit.column.toUtf8().constData()));
-            if (rows > 0 && now == Wanted(edit, stored)) continue;
-            applied = false;
-            if (IsStatus(edit)) statusHeld = false;
-        }
-        if (applied) {
+        if (applied && rows != 0) {
+            m_history.clear();
+            m_error.clear();  // a failed second read does not undo the write
             for (const FieldEdit& edit : written) m_written << edit.column;
             m_settled = settled + written;
+            // Another user's change after this write stays; the user is told.
+            for (const FieldEdit& edit : written) {
+                if (rows < 0 || edit.kind == FieldKind::Expression) continue;
+                const QString now = StoredValue(stored, edit.column);
+                if (now != Wanted(edit, stored))
+                    m_changedSince << FieldConflict{edit.column, edit.caption, edit.current, now};
+            }
             return Saved;
         }
-        // The history row goes with the status: it stays while the server
-        // holds the status this save wrote (another change came after it).
-        if (rows >= 0 && !statusHeld) RemoveHistory(id);
-        else if (rows > 0) m_history.clear();
-        if (rows > 0 && attempt == kAttempts) {
+        // Nothing of this write is stored (a success without a row: the
+        // defect was deleted meanwhile).
+        RemoveHistory(id);
+        if (rows == 0) return Gone;
+        if (rows < 0 || !HeldChanged(written, stored)) {
+            // Refused for a reason of its own.
+            m_error = writeError;
+            return Failed;
+        }
+        if (attempt == kAttempts) {
             // Still changing under this save: refused as a conflict is.
             for (const FieldEdit& edit : written)
                 m_conflicts << FieldConflict{edit.column, edit.caption, edit.current,
-                                             ToQt(stored.GetValue(0, edit.column.toUtf8().constData()))};
+                                             StoredValue(stored, edit.column)};
             return Refused;
         }
     }
+}
+
+bool CDefectSave::HeldChanged(const QVector<FieldEdit>& written, const CResultSet& stored) const
+{
+    for (const FieldEdit& edit : written)
+        if (edit.kind != FieldKind::Expression &&
+            StoredValue(stored, edit.column) != m_before.value(edit.column.toUpper()))
+            return true;
+    return false;
 }
 
 bool CDefectSave::IsStatus(const FieldEdit& edit)
@@ -130,10 +159,10 @@ bool CDefectSave::IsStatus(const FieldEdit& edit)
 QString CDefectSave::Wanted(const FieldEdit& edit, const CResultSet& stored)
 {
     if (edit.kind != FieldKind::Expression) return edit.value;
-    return ToQt(stored.GetValue(0, CDefectSql::ComputedName(edit.column).toUtf8().constData()));
+    return StoredValue(stored, CDefectSql::ComputedName(edit.column));
 }
 
-bool CDefectSave::WriteHeld(int id, const QVector<FieldEdit>& written)
+bool CDefectSave::SendLongTexts(const QVector<FieldEdit>& written, bool& sent)
 {
     // Long texts travel raw as typed parameters with the stored texts the
     // write compares them to, side by side; a piece that did not arrive
@@ -146,24 +175,15 @@ bool CDefectSave::WriteHeld(int id, const QVector<FieldEdit>& written)
         if (!held.isEmpty())
             longValues.emplace_back(CDefectSql::HeldParam(edit.param).toStdString(), held.toStdString());
     }
-    if (!longValues.empty()) {
-        CListString error;
-        m_context.SetBusy(1);
-        const bool sent = m_context.m_http.UploadLongParams(longValues, 1, 3000, error);
-        m_context.SetBusy(0);
-        if (!sent) {
-            m_error = ToQt(error);
-            if (m_error.isEmpty()) m_error = QString::fromUtf8(m_context.m_http.GetErrorText());
-            return false;
-        }
-    }
-    // The status history goes first: a refused row leaves the defect as it
-    // was, and a write that does not apply takes its row away again.
-    if (!AddHistory(id, written)) return false;
-    if (Exec(CDefectSql::HeldUpdate(id, written, m_before), !longValues.empty())) return true;
-    const QString error = m_error;
-    RemoveHistory(id);
-    m_error = error;
+    sent = !longValues.empty();
+    if (!sent) return true;
+    CListString error;
+    m_context.SetBusy(1);
+    const bool done = m_context.m_http.UploadLongParams(longValues, 1, 3000, error);
+    m_context.SetBusy(0);
+    if (done) return true;
+    m_error = ToQt(error);
+    if (m_error.isEmpty()) m_error = QString::fromUtf8(m_context.m_http.GetErrorText());
     return false;
 }
 
@@ -193,16 +213,36 @@ void CDefectSave::RemoveHistory(int id)
     m_history.clear();
 }
 
+QString CDefectSave::Line(const FieldConflict& field, bool withYours) const
+{
+    if (!withYours) return QStringLiteral("\n%1: %2").arg(field.caption, Shown(field.stored));
+    return QStringLiteral("\n%1: %2 %3, %4 %5")
+        .arg(field.caption, m_context.Text(MsgYourValue), Shown(field.yours), m_context.Text(MsgStoredValue),
+             Shown(field.stored));
+}
+
+QString CDefectSave::Note() const
+{
+    QString text;
+    if (!m_changedSince.isEmpty()) {
+        text = m_context.Text(MsgChangedSince);
+        for (const FieldConflict& c : m_changedSince) text += Line(c, true);
+    }
+    if (!m_savedBefore.isEmpty()) {
+        if (!text.isEmpty()) text += QStringLiteral("\n\n");
+        text += m_context.Text(MsgSavedBefore);
+        for (const FieldConflict& c : m_savedBefore) text += Line(c, false);
+    }
+    return text;
+}
+
 bool CDefectSave::Tell(Result result, int id)
 {
     switch (result) {
     case Refused: {
         QString text = QStringLiteral("%1 %2: %3\n").arg(m_context.Text(LabelId)).arg(id).arg(
             m_context.Text(MsgNewerSave));
-        for (const FieldConflict& c : m_conflicts)
-            text += QStringLiteral("\n%1: %2 %3, %4 %5")
-                        .arg(c.caption, m_context.Text(MsgYourValue), Shown(c.yours),
-                             m_context.Text(MsgStoredValue), Shown(c.stored));
+        for (const FieldConflict& c : m_conflicts) text += Line(c, true);
         text += QStringLiteral("\n\n") + m_context.Text(MsgTakeStored);
         return m_context.AskYesNo(text);
     }

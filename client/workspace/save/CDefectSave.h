@@ -3,9 +3,10 @@
 // loaded the defect, and first reads their stored values: where another
 // save changed one of them meanwhile, nothing is written and the conflicts
 // are kept for the user. The write itself applies only while the server
-// holds the values that read saw, and a second read of the values it wrote
-// confirms it: a save landing in between is refused as well, never
-// overwritten.
+// holds the values that read saw and fails otherwise, so its answer says
+// whether it applied: a save landing before it is refused as well, never
+// overwritten; one landing after it leaves this save stored, and a second
+// read names what that other save changed.
 #pragma once
 
 #include "CResultSet.h"
@@ -29,8 +30,8 @@ public:
     explicit CDefectSave(CAppContext& context) : m_context(context) {}
 
     // A written status change gets its t_bug_status row by this user, added
-    // before the defect is written and taken back only when the status was
-    // not written: status and history move together.
+    // before the defect is written and taken back only when that write did
+    // not apply: status and history move together.
     void SetHistoryUser(const QString& user) { m_historyUser = user; }
     Result Run(int id, const QVector<FieldEdit>& edits);
 
@@ -40,6 +41,10 @@ public:
     const QVector<FieldEdit>& Settled() const { return m_settled; }
     bool Wrote(const QString& column) const;
     const QString& Error() const { return m_error; }
+    // After Saved or Unchanged, for the message: what another user changed
+    // since this save stored it, and the changes she had stored already, so
+    // that this save did not write them; empty when neither happened.
+    QString Note() const;
 
     // Shows why the save did not write: the conflicts (caption, the form's
     // and the stored value of each) with the question whether to take the
@@ -53,8 +58,13 @@ private:
     // The rows read (-1 with Error(), 0 when the defect is gone).
     int ReadStored(int id, const QVector<FieldEdit>& fields, CResultSet& stored);
     bool Exec(const QString& sql, bool withParams);
-    // The history row, the long texts and the update held to m_before.
-    bool WriteHeld(int id, const QVector<FieldEdit>& written);
+    // The long texts of the fields to write, with the stored texts the
+    // write compares them to.
+    bool SendLongTexts(const QVector<FieldEdit>& written, bool& sent);
+    // Whether a field written, as the write held it, has changed since.
+    bool HeldChanged(const QVector<FieldEdit>& written, const CResultSet& stored) const;
+    static QString StoredValue(const CResultSet& stored, const QString& column);
+    QString Line(const FieldConflict& field, bool withYours) const;
     // What the save wants the server to hold for a field (a computed one:
     // what the read computed).
     static QString Wanted(const FieldEdit& edit, const CResultSet& stored);
@@ -66,6 +76,8 @@ private:
     QString m_historyUser;
     QString m_history;  // the statement that takes this save's history row back
     QVector<FieldConflict> m_conflicts;
+    QVector<FieldConflict> m_changedSince;  // yours: what this save stored
+    QVector<FieldConflict> m_savedBefore;   // stored: hers, as typed here
     QVector<FieldEdit> m_settled;
     QVector<QString> m_written;
     QHash<QString, QString> m_before;

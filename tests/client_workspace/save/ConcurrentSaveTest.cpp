@@ -9,6 +9,7 @@
 #include "CCustomFieldsDlg.h"
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
+#include "CDefectSql.h"
 #include "CDefectListGrid.h"
 #include "CQueryConditionDlg.h"
 #include "CQuickEditDlg.h"
@@ -34,7 +35,7 @@ using namespace WorkspaceIds;
 
 namespace {
 
-// Defects 101..125 of the project Demo, all open, every required field set
+// Defects 101..129 of the project Demo, all open, every required field set
 // (113 and 114 with custom values, one of them no longer in its list; 118
 // without comment or closing version; 122 with an attachment; 123 and 124
 // marked with an attachment whose row is gone); an update
@@ -42,7 +43,7 @@ namespace {
 // of defect 119.
 const char* const kExtraSql =
     "UPDATE t_cfg_sys_list SET EDIT_STYLE='ComboBox',REF_LIST='severity' WHERE COLUMN_NAME='BG_USER_02';"
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<25) "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<29) "
     "INSERT INTO t_bug (BG_BUG_ID,BG_STATUS,PRJ_NAME,BG_SUMMARY,BG_SEVERITY,BG_PRIORITY,"
     "BG_RESPONSIBLE,BG_DETECTED_BY,BG_DETECTION_DATE,BG_DETECTION_VERSION,BG_DESCRIPTION,"
     "BG_DEV_COMMENTS,BG_ATTACHMENT) "
@@ -283,7 +284,8 @@ TEST_F(ConcurrentSaveTest, ASaveThatChangesNothingWritesNothing)
         EXPECT_FALSE(editor->isVisible());
     }
     {
-        // Both users making the same change is no conflict.
+        // Both users making the same change is no conflict; this save wrote
+        // nothing and says so.
         auto editor = Open(mine, 104);
         auto other = Open(theirs, 104);
         ASSERT_TRUE(SelectComboText(other->FieldsPage()->Severity(), "00-高", 0));
@@ -292,7 +294,8 @@ TEST_F(ConcurrentSaveTest, ASaveThatChangesNothingWritesNothing)
         const int messages = answerer.m_texts.size();
         editor->ModifyButton()->click();
         EXPECT_FALSE(editor->isVisible());
-        EXPECT_EQ(answerer.m_texts.last(), mine.Text(MsgSuccess));
+        EXPECT_EQ(answerer.m_texts.last().toStdString(),
+                  (mine.Text(MsgSavedBefore) + "\n" + mine.Text(LabelSeverity) + ": \"00-高\"").toStdString());
         for (const QString& text : answerer.m_texts.mid(messages))
             EXPECT_FALSE(text.contains(mine.Text(MsgNewerSave))) << text.toStdString();
     }
@@ -675,33 +678,129 @@ TEST_F(ConcurrentSaveTest, TheAttachmentFlagFollowsTheRowsAnotherUserChanged)
 }
 
 // Another user's change landing between this save's write and the read that
-// confirms it: the write applied, so the status keeps its history row and
-// the other user's change stays. (The mark of 123 and 124 is stale, so the
-// save writes it too, and her attachment changes what it should be.)
+// confirms it: the write applied, so it counts as saved, the status keeps
+// its history row, the other user's change stays, and the message names
+// what she changed of what this save stored. (The mark of 123 and 124 is
+// stale, so the save writes it too, and her attachment changes what it
+// should be.)
 TEST_F(ConcurrentSaveTest, AWriteThatAppliedKeepsItsHistoryRowWhateverLandsAfterIt)
 {
     const struct {
         const char* name;
         int id;
-        const char* lands;  // the other user's statements
-        bool refused;       // her change meets what this save wrote
+        bool quickEdit;      // the summary through quick edit, else the editor with the status too
+        const char* lands;   // the other user's statements
+        int changedLabel;    // the field of this save she changed (0: none)
+        const char* yours;   // its value as this save stored it
+        const char* theirs;  // and as she stored it
         const char* stored;  // status, summary and priority afterwards
+        int herRows;         // status history rows of hers
     } cases[] = {
         // Her upload's row, before her client sets the mark.
-        {"an attachment", 123,
+        {"an attachment", 123, false,
          "insert into t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) "
          "values (123,'hers.txt','2024-01-03 10:00:00',1.0,'li','Demo')",
-         false, "02-Fixed|my summary 123|02-低"},
-        {"an attachment and a field change", 124,
+         0, nullptr, nullptr, "02-Fixed|my summary 123|02-低", 0},
+        {"an attachment and a field change", 124, false,
          "insert into t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) "
          "values (124,'hers.txt','2024-01-03 10:00:00',1.0,'li','Demo');"
          "update t_bug set BG_PRIORITY='00-高' where BG_BUG_ID=124",
-         false, "02-Fixed|my summary 124|00-高"},
-        // Over this save's summary: told as a newer save, the status stays
-        // this save's with its row.
-        {"a change of a field this save wrote", 125,
-         "update t_bug set BG_SUMMARY='their summary 125' where BG_BUG_ID=125", true,
-         "02-Fixed|their summary 125|02-低"},
+         0, nullptr, nullptr, "02-Fixed|my summary 124|00-高", 0},
+        {"a change of a field this save wrote", 125, false,
+         "update t_bug set BG_SUMMARY='their summary 125' where BG_BUG_ID=125", LabelSummary,
+         "my summary 125", "their summary 125", "02-Fixed|their summary 125|02-低", 0},
+        // She moves the defect on from the status this save stored, with
+        // her own history row.
+        {"the status itself", 126, false,
+         "update t_bug set BG_STATUS='03-Closed' where BG_BUG_ID=126;"
+         "insert into t_bug_status (BG_BUG_ID,BG_STATUS_DATE,BG_STATUS_FROM,BG_STATUS_TO,BG_RESPONSIBLE) "
+         "values (126,'2024-01-03 10:00:00','02-Fixed','03-Closed','li')",
+         LabelStatus, "02-Fixed", "03-Closed", "03-Closed|my summary 126|02-低", 1},
+        {"quick edit's summary", 127, true,
+         "update t_bug set BG_SUMMARY='their summary 127' where BG_BUG_ID=127", LabelSummary,
+         "my summary 127", "their summary 127", "01-Open|their summary 127|02-低", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRelayProxy relay(s_server->Port());
+        Relay(relay);
+        const int history = HistoryRows(c.id);
+        const QString summary = QStringLiteral("my summary %1").arg(c.id);
+        std::unique_ptr<CDefectEditDlg> editor;
+        std::unique_ptr<CZentryView> view;
+        if (c.quickEdit) {
+            view = std::make_unique<CZentryView>(mine);
+            ShowList(*view);
+            Select(*view->Grid(), c.id);
+            ASSERT_EQ(view->QuickEditPanel()->ShownId(), c.id);
+            view->QuickEditPanel()->SummaryEdit()->setText(summary);
+        } else {
+            editor = Open(mine, c.id);
+            ASSERT_TRUE(SelectComboText(editor->FieldsPage()->Status(), "02-Fixed", 0));
+            editor->FieldsPage()->Summary()->setText(summary);
+        }
+        // The save: its read, the history row (the editor's), the write,
+        // the confirming read.
+        bool landed = false;
+        const auto land = [&] {
+            landed = true;
+            for (const QString& sql : QString::fromUtf8(c.lands).split(QLatin1Char(';')))
+                landed = TheirExec(sql) && landed;
+        };
+        if (c.quickEdit) relay.Arm("/Lumeno/exec_sql", land, true);
+        else relay.Arm("/Lumeno/exec_sql", [&] { relay.Arm("/Lumeno/exec_sql", land, true); }, true);
+        answerer.SetAnswerYes(false);
+        const int messages = answerer.m_texts.size();
+        if (c.quickEdit) Select(*view->Grid(), c.id + 1);
+        else editor->ModifyButton()->click();
+        ASSERT_TRUE(landed);
+
+        // Saved: the editor closed, the panel moved on.
+        if (c.quickEdit) EXPECT_EQ(view->QuickEditPanel()->ShownId(), c.id + 1);
+        else EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+        // The save's message (the editor's comes after the FTP site's).
+        const QString told = answerer.m_texts.size() > messages ? answerer.m_texts.last() : QString();
+        EXPECT_FALSE(told.contains(mine.Text(MsgNewerSave))) << told.toStdString();
+        if (!c.quickEdit) {
+            EXPECT_TRUE(told.startsWith(mine.Text(MsgSuccess))) << told.toStdString();
+        }
+        if (c.changedLabel) {
+            const QString part = mine.Text(c.changedLabel) + ": " + mine.Text(MsgYourValue) + " \"" +
+                                 c.yours + "\", " + mine.Text(MsgStoredValue) + " \"" + c.theirs + "\"";
+            EXPECT_TRUE(told.contains(mine.Text(MsgChangedSince))) << told.toStdString();
+            EXPECT_TRUE(told.contains(part)) << told.toStdString() << "\nlacks " << part.toStdString();
+        } else {
+            EXPECT_FALSE(told.contains(mine.Text(MsgChangedSince))) << told.toStdString();
+        }
+        EXPECT_EQ(Value(QStringLiteral("select BG_STATUS||'|'||BG_SUMMARY||'|'||BG_PRIORITY from t_bug "
+                                       "where BG_BUG_ID=%1").arg(c.id)),
+                  QString::fromUtf8(c.stored));
+        // This save's status change keeps its one row.
+        EXPECT_EQ(HistoryRows(c.id), history + (c.quickEdit ? 0 : 1) + c.herRows);
+        if (!c.quickEdit) {
+            EXPECT_EQ(Value(QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=%1 and "
+                                           "BG_STATUS_FROM='01-Open' and BG_STATUS_TO='02-Fixed' and "
+                                           "BG_RESPONSIBLE='admin'").arg(c.id)),
+                      "1");
+        }
+    }
+}
+
+// Another user setting the very status this save sets, between its history
+// row and its write: the write does not apply, so its row goes and hers (if
+// her client writes one) is the only one of the change; the message says she
+// had stored it, and says "Operation succeeded" only for what this save wrote.
+TEST_F(ConcurrentSaveTest, TheSameStatusStoredByAnotherUserBeforeTheWriteLeavesOneHistoryRow)
+{
+    const struct {
+        const char* name;
+        int id;
+        bool summary;       // this save changes the summary too
+        bool herRow;        // her editor writes a history row (quick edit does not)
+        const char* stored;  // status and summary afterwards
+    } cases[] = {
+        {"the status alone, by her editor", 128, false, true, "02-Fixed|summary 28"},
+        {"the status and the summary, by her quick edit", 129, true, false, "02-Fixed|my summary 129"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -709,30 +808,36 @@ TEST_F(ConcurrentSaveTest, AWriteThatAppliedKeepsItsHistoryRowWhateverLandsAfter
         Relay(relay);
         const int history = HistoryRows(c.id);
         auto editor = Open(mine, c.id);
-        CDefectFieldsDlg& page = *editor->FieldsPage();
-        ASSERT_TRUE(SelectComboText(page.Status(), "02-Fixed", 0));
-        page.Summary()->setText(QStringLiteral("my summary %1").arg(c.id));
-        // The save: its read, the history row, the write, the confirming read.
+        ASSERT_TRUE(SelectComboText(editor->FieldsPage()->Status(), "02-Fixed", 0));
+        if (c.summary) editor->FieldsPage()->Summary()->setText(QStringLiteral("my summary %1").arg(c.id));
         bool landed = false;
-        relay.Arm("/Lumeno/exec_sql", [&] {
-            relay.Arm("/Lumeno/exec_sql", [&] {
-                landed = true;
-                for (const QString& sql : QString::fromUtf8(c.lands).split(QLatin1Char(';')))
-                    landed = TheirExec(sql) && landed;
-            });
-        });
-        answerer.SetAnswerYes(false);
+        const auto land = [&] {
+            landed = TheirExec(QStringLiteral("update t_bug set BG_STATUS='02-Fixed' where BG_BUG_ID=%1").arg(c.id));
+            if (c.herRow)
+                landed = TheirExec(CDefectSql::StatusHistoryInsert(c.id, "2024-01-03 10:00:00", "01-Open",
+                                                                   "02-Fixed", "li")) &&
+                         landed;
+        };
+        relay.Arm("/Lumeno/exec_sql", land, true);
+        const int messages = answerer.m_texts.size();
         editor->ModifyButton()->click();
         ASSERT_TRUE(landed);
-        EXPECT_EQ(editor->isVisible(), c.refused) << answerer.Joined().toStdString();
-        EXPECT_TRUE(answerer.m_texts.last().contains(c.refused ? mine.Text(MsgNewerSave) : mine.Text(MsgSuccess)))
-            << answerer.Joined().toStdString();
-        EXPECT_EQ(Value(QStringLiteral("select BG_STATUS||'|'||BG_SUMMARY||'|'||BG_PRIORITY from t_bug "
-                                       "where BG_BUG_ID=%1").arg(c.id)),
+
+        // Nothing is left to write: the editor closes.
+        EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+        EXPECT_EQ(Value(QStringLiteral("select BG_STATUS||'|'||BG_SUMMARY from t_bug where BG_BUG_ID=%1")
+                            .arg(c.id)),
                   QString::fromUtf8(c.stored));
-        EXPECT_EQ(HistoryRows(c.id), history + 1);
-        EXPECT_EQ(Value(QStringLiteral("select BG_STATUS_FROM||'>'||BG_STATUS_TO||'>'||BG_RESPONSIBLE from "
-                                       "t_bug_status where BG_BUG_ID=%1 order by rowid desc").arg(c.id)),
-                  "01-Open>02-Fixed>admin");
+        EXPECT_EQ(HistoryRows(c.id), history + (c.herRow ? 1 : 0));
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=%1 and "
+                                       "BG_RESPONSIBLE='admin'").arg(c.id)),
+                  "0");
+        ASSERT_GT(answerer.m_texts.size(), messages);
+        const QString told = answerer.m_texts.last();
+        const QString part = mine.Text(LabelStatus) + ": \"02-Fixed\"";
+        EXPECT_TRUE(told.contains(mine.Text(MsgSavedBefore))) << told.toStdString();
+        EXPECT_TRUE(told.contains(part)) << told.toStdString() << "\nlacks " << part.toStdString();
+        EXPECT_EQ(told.startsWith(mine.Text(MsgSuccess)), c.summary) << told.toStdString();
+        EXPECT_FALSE(told.contains(mine.Text(MsgNewerSave))) << told.toStdString();
     }
 }

@@ -5,6 +5,7 @@
 // user's save landing between the check and the write is refused there too.
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
+#include "CDefectSql.h"
 #include "ClientFixtures.h"
 #include "DialogHelpers.h"
 #include "RelayProxy.h"
@@ -40,13 +41,15 @@ protected:
         mine.m_http.SetConnection("127.0.0.1", relay->Port(), "admin", "admin");
     }
     QString Value(const QString& sql) { return server.Value(mine, sql); }
+    bool TheirExec(const QString& sql)
+    {
+        CListString error;
+        return theirs.m_http.ExecSql(sql.toUtf8().constData(), error);
+    }
     // The other user's statement lands right after the next check of mine.
     void Land(const QString& sql)
     {
-        relay->Arm("/Lumeno/select2", [this, sql] {
-            CListString error;
-            landed = theirs.m_http.ExecSql(sql.toUtf8().constData(), error);
-        });
+        relay->Arm("/Lumeno/select2", [this, sql] { landed = TheirExec(sql); });
     }
     std::unique_ptr<CDefectEditDlg> Open(int id)
     {
@@ -115,6 +118,65 @@ TEST_P(HeldSaveServers, NullEmptyAndLongValuesAreHeldAndANewerSaveIsRefused)
     EXPECT_EQ(Value("select BG_STATUS||'|'||BG_SUMMARY from t_bug where BG_BUG_ID=4"),
               "04-ReOpen|my summary 4");
     EXPECT_EQ(Value("select count(*) from t_bug_status where BG_BUG_ID=4").toInt(), history + 1);
+}
+
+// A status change racing another user's: hers landing right after this
+// save's write (the write applied: its history row stays), or the very same
+// status landing between this save's history row and its write (the write
+// did not apply: only her row stays). The message says what was stored.
+TEST_P(HeldSaveServers, AStatusChangeKeepsOneHistoryRowPerChangeThatApplied)
+{
+    const struct {
+        const char* name;
+        int id;
+        const char* after;  // the request of this save after which hers lands
+        const char* herFrom;
+        const char* herTo;
+        bool applied;       // this save's status write applied
+    } cases[] = {
+        {"moved on after the write", 6, "/Lumeno/exec_sql_go", "01-Open", "06-Delay", true},
+        {"the same status before the write", 10, "/Lumeno/exec_sql", "00-New", "01-Open", false},
+    };
+    ASSERT_TRUE(TheirExec("update t_bug set BG_STATUS='00-New' where BG_BUG_ID in (6,10)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString rows = QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=%1 and "
+                                            "BG_STATUS_FROM='%2' and BG_STATUS_TO='%3' and BG_RESPONSIBLE='%4'");
+        auto editor = Open(c.id);
+        CDefectFieldsDlg& page = *editor->FieldsPage();
+        ASSERT_TRUE(SelectComboText(page.Status(), "01-Open", 0));
+        page.Comment()->setPlainText(QStringLiteral("my comment %1").arg(c.id));
+        // Her editor's save: the status and its history row.
+        landed = false;
+        const auto land = [&] {
+            landed = TheirExec(QStringLiteral("update t_bug set BG_STATUS='%1' where BG_BUG_ID=%2")
+                                   .arg(c.herTo)
+                                   .arg(c.id)) &&
+                     TheirExec(CDefectSql::StatusHistoryInsert(c.id, "2024-01-03 10:00:00", c.herFrom,
+                                                               c.herTo, "li"));
+        };
+        relay->Arm(c.after, land, true);
+        const int messages = answerer.m_texts.size();
+        editor->ModifyButton()->click();
+        ASSERT_TRUE(landed);
+        EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+        EXPECT_EQ(Value(QStringLiteral("select BG_STATUS||'|'||BG_DEV_COMMENTS from t_bug where BG_BUG_ID=%1")
+                            .arg(c.id)),
+                  QStringLiteral("%1|my comment %2").arg(c.herTo).arg(c.id));
+        EXPECT_EQ(Value(rows.arg(c.id).arg("00-New", "01-Open", "admin")).toInt(), c.applied ? 1 : 0);
+        EXPECT_EQ(Value(rows.arg(c.id).arg(c.herFrom, c.herTo, "li")).toInt(), 1);
+        // The comment was written: the save succeeded, with the note.
+        ASSERT_GT(answerer.m_texts.size(), messages);
+        const QString told = answerer.m_texts.last();
+        EXPECT_TRUE(told.startsWith(mine.Text(MsgSuccess))) << told.toStdString();
+        const QString part =
+            mine.Text(LabelStatus) + ": " +
+            (c.applied ? mine.Text(MsgYourValue) + " \"01-Open\", " + mine.Text(MsgStoredValue) + " \"06-Delay\""
+                       : QStringLiteral("\"01-Open\""));
+        EXPECT_TRUE(told.contains(mine.Text(c.applied ? MsgChangedSince : MsgSavedBefore)))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(part)) << told.toStdString() << "\nlacks " << part.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachServer, HeldSaveServers, ::testing::Values("lumenolite", "Lumeno", "LumenoPg"));
