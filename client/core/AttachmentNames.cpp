@@ -1,5 +1,7 @@
 #include "AttachmentNames.h"
 
+#include <random>
+
 std::string PlainFileName(const std::string& name) {
     const size_t cut = name.find_last_of("/\\");
     const std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
@@ -27,7 +29,19 @@ std::string AttachmentRemoteName(int bugId, const std::string& fileName) {
 
 std::string AttachmentRemotePath(const std::string& attachPath, int bugId, const std::string& fileName) {
     if (!IsPlainFileName(fileName)) return std::string();
+    return AttachFolderFile(attachPath, AttachmentRemoteName(bugId, fileName));
+}
+
+std::string AttachFolderFile(const std::string& attachPath, const std::string& fileName) {
     std::string folder = attachPath;
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return folder + "/" + AttachmentRemoteName(bugId, fileName);
+    return folder + "/" + fileName;
+}
+
+std::string AttachmentTempName() {
+    std::random_device source;
+    std::uniform_int_distribution<unsigned> digit(0, 15);
+    std::string name = ".zentry-part-";
+    for (int i = 0; i < 16; ++i) name += "0123456789abcdef"[digit(source)];
+    return name;
 }

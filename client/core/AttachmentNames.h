@@ -1,5 +1,6 @@
 // Names of attachment files: a user's file name reduced to a plain name,
-// and the remote path "<attach path>/<defect id>_<name>" of the FTP site.
+// the remote path "<attach path>/<defect id>_<name>" of the FTP site, and
+// the temporary name an upload travels under.
 #pragma once
 
 #include <string>
@@ -16,3 +17,9 @@ bool IsPlainFileName(const std::string& name);
 std::string AttachmentRemotePath(const std::string& attachPath, int bugId, const std::string& fileName);
 // "%d_%s": the name of an attachment's file on the FTP site.
 std::string AttachmentRemoteName(int bugId, const std::string& fileName);
+// A fresh name for a file on its way to the FTP site: ".zentry-part-" and
+// 16 random hex digits. It never has the "%d_%s" shape, so no attachment
+// row can name it.
+std::string AttachmentTempName();
+// "%s/%s" of the attach path (one trailing '/' dropped) and a file name.
+std::string AttachFolderFile(const std::string& attachPath, const std::string& fileName);

@@ -4,8 +4,10 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -33,6 +35,17 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
 
 size_t WriteToText(char* data, size_t size, size_t count, void* text) {
     static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+// The site's answers come as header lines; the last line of an answer is
+// its code and a blank.
+size_t KeepReply(char* data, size_t size, size_t count, void* reply) {
+    std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.size() >= 4 && isdigit(static_cast<unsigned char>(line[0])) &&
+        isdigit(static_cast<unsigned char>(line[1])) && isdigit(static_cast<unsigned char>(line[2])) && line[3] == ' ')
+        *static_cast<std::string*>(reply) = line;
     return size * count;
 }
 
@@ -134,6 +147,13 @@ void CFtpSession::Prepare(const std::string& path) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortCheck);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abort);
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    m_lastReply.clear();
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepReply);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_lastReply);
+}
+
+int CFtpSession::LastReplyCode() const {
+    return m_lastReply.size() >= 3 ? atoi(m_lastReply.substr(0, 3).c_str()) : 0;
 }
 
 int CFtpSession::Open(const char* host, int port, const char* user, const char* password) {
@@ -296,10 +316,24 @@ int CFtpSession::PutFile(const char* localPath, const char* remoteFolder, const 
     const CURLcode code = curl_easy_perform(m_curl.get());
     if (code == CURLE_OK) return 0;
     const int result = Fail(code);
-    const std::string error = m_errorText;
+    // The site's own words say why it refused (a full disk, no right).
+    const std::string error = LastReplyCode() >= 400 ? m_lastReply : m_errorText;
+    const std::string reply = m_lastReply;
     if (!m_abort) Command({"DELE " + remotePath});
     SetError(error);
+    m_lastReply = reply;
     return result;
+}
+
+int CFtpSession::Exists(const char* remotePath) {
+    if (!CheckConnected() || !CheckPath(remotePath)) return -1;
+    // No body: the size is asked for, which a missing file does not have.
+    Prepare(remotePath);
+    curl_easy_setopt(m_curl.get(), CURLOPT_NOBODY, 1L);
+    const CURLcode code = curl_easy_perform(m_curl.get());
+    if (code == CURLE_OK) return 1;
+    if (code == CURLE_REMOTE_FILE_NOT_FOUND) return 0;
+    return Fail(code);
 }
 
 int CFtpSession::Delete(const char* remotePath) {

@@ -30,8 +30,13 @@ public:
     int GetFiles(const char* pattern, const char* remoteFolder, const char* localFolder);
     // A local file into a remote folder, under remoteName (a plain file
     // name) or, when null, the local file's own name. Missing folders are
-    // made. A failed upload leaves no partial remote file behind.
+    // made. A failed upload leaves no partial remote file behind; when the
+    // site refused the file (LastReplyCode 400 or more, a full disk for one)
+    // the error text is the site's answer.
     int PutFile(const char* localPath, const char* remoteFolder, const char* remoteName = nullptr);
+    // 1 when the remote file is there, 0 when it is not, below 0 when the
+    // site could not say.
+    int Exists(const char* remotePath);
     // Deletes one remote file; a missing file is a failure.
     int Delete(const char* remotePath);
     // Gives a remote file another path; a missing file is a failure.
@@ -47,6 +52,9 @@ public:
     void Abort() { m_abort = true; }
 
     bool IsConnected() const { return m_connected != 0; }
+    // The code of the site's last answer to the last operation, 0 when none
+    // came (the connection failed first).
+    int LastReplyCode() const;
     const char* GetErrorText() const { return m_errorText.c_str(); }
     const std::string& Host() const { return m_host; }
     int Port() const { return m_port; }
@@ -72,6 +80,8 @@ private:
     std::string m_password;
     std::unique_ptr<CURL, CurlDeleter> m_curl;
     char m_curlError[256];
+    // The last line of the site's last answer.
+    std::string m_lastReply;
     int m_connected = 0;
     std::atomic<bool> m_abort{false};
 };

@@ -200,6 +200,40 @@ TEST_F(FtpSessionTest, GetFilesFetchesTheMatchingFilesOfAFolder) {
     EXPECT_EQ(Slurp(Local("b.bin")), "B");
 }
 
+TEST_F(FtpSessionTest, ExistsTellsAFileFromNone) {
+    s_ftp->WriteFile("attach/ex_there.txt", "x");
+    s_ftp->WriteFile("attach/ex_empty.txt", "");
+    CFtpSession session;
+    ASSERT_EQ(OpenSession(session), 0) << session.GetErrorText();
+    const struct {
+        const char* path;
+        int answer;
+    } cases[] = {{"/attach/ex_there.txt", 1}, {"/attach/ex_empty.txt", 1}, {"/attach/ex_none.txt", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(session.Exists(c.path), c.answer) << session.GetErrorText();
+    }
+    // The session goes on after a missing file.
+    EXPECT_EQ(session.Delete("/attach/ex_there.txt"), 0) << session.GetErrorText();
+    EXPECT_EQ(session.Exists("/attach/ex_there.txt"), 0);
+}
+
+// A site whose disk is full refuses an upload: the error text is its
+// answer, and nothing of the file stays.
+TEST_F(FtpSessionTest, ARefusedUploadGivesTheSitesAnswer) {
+    CFtpServerFixture site;
+    site.SetFreeSpace(100);
+    ASSERT_TRUE(site.Start()) << site.Output();
+    CFtpSession session;
+    ASSERT_EQ(session.Open("127.0.0.1", site.Port(), site.User().c_str(), site.Password().c_str()), 0)
+        << session.GetErrorText();
+    Spit(Local("full.txt"), std::string(5000, 'f'));
+    EXPECT_LT(session.PutFile(Local("full.txt").c_str(), "/"), 0);
+    EXPECT_EQ(session.LastReplyCode(), 426);
+    EXPECT_EQ(std::string(session.GetErrorText()).rfind("426 ", 0), 0u) << session.GetErrorText();
+    EXPECT_FALSE(site.Exists("full.txt"));
+}
+
 TEST(AttachmentNamesTest, NamesAreReducedToAPlainFileName) {
     const struct {
         const char* given;
@@ -230,6 +264,13 @@ TEST(AttachmentNamesTest, NamesAreReducedToAPlainFileName) {
     EXPECT_EQ(AttachmentRemotePath("/attach/", 12, "a.doc"), "/attach/12_a.doc");
     EXPECT_EQ(AttachmentRemotePath("/attach", 12, "../a.doc"), "");
     EXPECT_EQ(AttachmentRemotePath("/attach", 12, "x/a.doc"), "");
+    // An upload's way: a fresh name each time, outside "<id>_<name>".
+    const std::string temp = AttachmentTempName();
+    EXPECT_EQ(temp.rfind(".zentry-part-", 0), 0u) << temp;
+    EXPECT_EQ(temp.size(), 29u);
+    EXPECT_TRUE(IsPlainFileName(temp));
+    EXPECT_NE(AttachmentTempName(), temp);
+    EXPECT_EQ(AttachFolderFile("/attach/", temp), "/attach/" + temp);
 }
 
 // DeleteBugAttachmentFiles with the FTP account of the server's user

@@ -2,7 +2,6 @@
 
 #include "AttachmentNames.h"
 #include "CAppContext.h"
-#include "CDefectSql.h"
 #include "CLocalizer.h"
 #include "CSysInfo.h"
 #include "Helpers.h"
@@ -50,7 +49,9 @@ constexpr int MsgQuestion = 4025;
 constexpr int MsgTransferRunning = 4910;
 constexpr int MsgBadFileName = 4911;
 constexpr int MsgFileNotRemoved = 4912;
-constexpr int MsgFileNotMoved = 4913;
+constexpr int MsgNotAttached = 4914;
+constexpr int MsgNameTaken = 4915;
+constexpr int MsgRefused = 4916;
 
 const char kFileFilter[] = "所有文件 (*.*)";
 // The grid starts below the tool bar.
@@ -69,10 +70,10 @@ void CAttachListGrid::OnSelChanged()
 }
 
 CAttachmentDlg::CAttachmentDlg(CAppContext& context, QWidget* parent,
-                               const CCommandHandlers<CAttachmentDlg>* commands)
+                               const CCommandHandlers<CAttachmentDlg>* commands, bool holdUploads)
     : QWidget(parent), m_context(context), m_commands(commands),
       m_grid(new CAttachListGrid(context, *this, this)),
-      m_toolBar(new QToolBar(this))
+      m_toolBar(new QToolBar(this)), m_holding(holdUploads)
 {
     m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     m_grid->SetDataClient(&m_context.m_http);
@@ -93,7 +94,8 @@ CAttachmentDlg::CAttachmentDlg(CAppContext& context, QWidget* parent,
 CAttachmentDlg::~CAttachmentDlg()
 {
     if (m_worker && m_finishOnClose) {
-        // An upload: its file is wanted, so it is waited for and recorded.
+        // An upload: its file is wanted, so it is waited for and recorded
+        // (a new defect's joins the waiting files, removed below).
         m_context.SetBusy(1);
         FinishTransfer();
         m_context.SetBusy(0);
@@ -105,6 +107,16 @@ CAttachmentDlg::~CAttachmentDlg()
         delete m_worker;
         m_worker = nullptr;
         QApplication::restoreOverrideCursor();
+        m_session.Close();
+    }
+    // A new defect that was never stored leaves no file behind; a site that
+    // fails once is not waited for again.
+    QString error;
+    for (const SentFile& file : m_waiting) {
+        const std::string path = file.tempPath;
+        if (RunNow([&path](CFtpSession& session) { return session.Delete(path.c_str()); }, error) >= 0) continue;
+        LogMessage("delete file error:%s\n", error.toUtf8().constData());
+        break;
     }
     m_session.Close();
 }
@@ -159,13 +171,43 @@ int CAttachmentDlg::RowCount() const
 
 void CAttachmentDlg::LoadList()
 {
-    const QString sql = QStringLiteral("select FILE_NAME,FILE_SIZE,FILE_TIME,UPLOAD_USER from "
-                                       "t_bug_attach where BG_BUG_ID=%1 ")
-                            .arg(m_context.m_currentBugId);
+    // Rows under a new defect's id are not its own (another defect may have
+    // taken the id): its list is the files waiting for it.
+    const QString sql = m_holding ? QStringLiteral("select FILE_NAME,FILE_SIZE,FILE_TIME,UPLOAD_USER from "
+                                                   "t_bug_attach where 1=0")
+                                  : QStringLiteral("select FILE_NAME,FILE_SIZE,FILE_TIME,UPLOAD_USER from "
+                                                   "t_bug_attach where BG_BUG_ID=%1 ")
+                                        .arg(m_context.m_currentBugId);
     m_grid->RunQueryTyped(sql, {240, 80, 100, 100}, {2, 4, 2, 2});
+    if (m_holding) ShowWaiting();
     LookupLists::RenameGridColumns(m_context.m_columns, *m_grid);
     m_grid->viewport()->update();
     UpdateButtons();
+}
+
+void CAttachmentDlg::ShowWaiting()
+{
+    const QStringList fields = m_grid->Model()->FieldNames();
+    QVector<CResultGridModel::Row> rows;
+    for (const SentFile& file : m_waiting) {
+        // The size as a stored row would show it.
+        const double kilobytes = QString::asprintf("%f", static_cast<double>(file.bytes) / 1024.0).toDouble();
+        CResultGridModel::Row row;
+        for (const QString& field : fields) {
+            if (field.compare(QLatin1String("FILE_NAME"), Qt::CaseInsensitive) == 0)
+                row.cells << file.name;
+            else if (field.compare(QLatin1String("FILE_SIZE"), Qt::CaseInsensitive) == 0)
+                row.cells << QString::number(kilobytes);
+            else if (field.compare(QLatin1String("FILE_TIME"), Qt::CaseInsensitive) == 0)
+                row.cells << file.time;
+            else if (field.compare(QLatin1String("UPLOAD_USER"), Qt::CaseInsensitive) == 0)
+                row.cells << m_context.m_userName;
+            else  // the row number
+                row.cells << QString::number(rows.size() + 1);
+        }
+        rows << std::move(row);
+    }
+    m_grid->Model()->AppendRows(std::move(rows));
 }
 
 void CAttachmentDlg::UpdateButtons()
@@ -211,6 +253,11 @@ QString CAttachmentDlg::GetSelectedRemotePath(QString& name) const
         name.clear();
         return QString();
     }
+    if (m_holding) {
+        for (const SentFile& file : m_waiting)
+            if (file.name == name) return QString::fromStdString(file.tempPath);
+        return QString();
+    }
     return QString::fromStdString(RemotePath(m_context.m_currentBugId, name));
 }
 
@@ -226,6 +273,22 @@ int CAttachmentDlg::Connect()
     }
     m_connected = 1;
     return 1;
+}
+
+int CAttachmentDlg::RunNow(const Work& work, QString& error)
+{
+    m_context.SetBusy(1);
+    int result = 0;
+    if (!m_session.IsConnected()) {
+        const CListString host = m_context.m_settings.GetValue("server", "common");
+        result = m_session.Open(host.CStr(), m_context.m_ftpPort, m_context.m_ftpUser.toUtf8().constData(),
+                                m_context.m_ftpPass.toUtf8().constData());
+    }
+    if (result >= 0) result = work(m_session);
+    error = result < 0 ? QString::fromUtf8(m_session.GetErrorText()) : QString();
+    m_connected = m_session.IsConnected() ? 1 : 0;
+    m_context.SetBusy(0);
+    return result;
 }
 
 bool CAttachmentDlg::StartTransfer(Work work, Done done, bool finishOnClose)
@@ -275,16 +338,41 @@ void CAttachmentDlg::FinishTransfer()
     emit TransferFinished(m_result);
 }
 
-bool CAttachmentDlg::InsertRecord(int bugId, const QString& name, long long bytes)
+bool CAttachmentDlg::InsertRecord(int bugId, const SentFile& file, QString& error)
 {
     const QString sql =
         QStringLiteral("insert into t_bug_attach( BG_BUG_ID,file_name,file_time,file_size,upload_user,prj_name) "
                        "values(%1,'%2','%3',%4,'%5','%6')")
             .arg(bugId)
-            .arg(CAppContext::Quoted(name), ToQt(NowText()),
-                 QString::asprintf("%f", static_cast<double>(bytes) / 1024.0),
+            .arg(CAppContext::Quoted(file.name), file.time,
+                 QString::asprintf("%f", static_cast<double>(file.bytes) / 1024.0),
                  CAppContext::Quoted(m_context.m_userName), CAppContext::Quoted(m_context.m_currentProject));
-    return m_context.RunExec(sql.toUtf8().constData());
+    CListString why;
+    m_context.SetBusy(1);
+    const bool done = m_context.m_http.ExecSql(sql.toUtf8().constData(), why);
+    m_context.SetBusy(0);
+    error = ToQt(why);
+    return done;
+}
+
+int CAttachmentDlg::CountNamingRows(int bugId, const QString& name, QString& error)
+{
+    // Case ignored, as the page's own check: a site that ignores case would
+    // take the two names for one file.
+    const QString sql = QStringLiteral("select count(*) from t_bug_attach where BG_BUG_ID=%1 and "
+                                       "lower(FILE_NAME)=lower('%2')")
+                            .arg(bugId)
+                            .arg(CAppContext::Quoted(name));
+    CResultSet result;
+    CListString why;
+    m_context.SetBusy(1);
+    const int rows = m_context.m_http.Select(sql.toUtf8().constData(), result, why);
+    m_context.SetBusy(0);
+    if (rows < 1) {
+        error = why.IsEmpty() ? QString::fromUtf8(m_context.m_http.GetErrorText()) : ToQt(why);
+        return -1;
+    }
+    return ToQt(result.GetValueAt(0, 0)).toInt();
 }
 
 bool CAttachmentDlg::SetAttachmentFlag(int bugId, int flag)
@@ -299,9 +387,7 @@ bool CAttachmentDlg::DeleteRecord(int bugId, const QString& name)
         QStringLiteral("delete from  t_bug_attach where  BG_BUG_ID=%1 and file_name='%2' and prj_name='%3' ")
             .arg(bugId)
             .arg(CAppContext::Quoted(name), CAppContext::Quoted(m_context.m_currentProject));
-    if (!m_context.RunExec(sql.toUtf8().constData())) return false;
-    m_uploaded.removeAll(name);
-    return true;
+    return m_context.RunExec(sql.toUtf8().constData());
 }
 
 void CAttachmentDlg::OnUpload()
@@ -341,84 +427,130 @@ bool CAttachmentDlg::Upload(const QString& localPath, const QString& name, bool 
 {
     if (!CheckSameName(name)) return false;
     const int bugId = m_context.m_currentBugId;
-    const long long bytes = QFileInfo(localPath).size();
     const std::string local = QFile::encodeName(localPath).toStdString();
     const std::string folder = m_context.m_attachPath.toStdString();
-    const std::string remoteName = AttachmentRemoteName(bugId, name.toStdString());
-    // Uploaded straight under its remote name: no copy beside the user's file.
+    // Sent under a name no row can hold: a file cut short (the client
+    // killed, the site full) is never taken for an attachment, and no file a
+    // row names is touched until this one is whole.
+    const std::string tempName = AttachmentTempName();
+    const SentFile sent{name, AttachFolderFile(folder, tempName), QFileInfo(localPath).size(), ToQt(NowText())};
+    // How far a failed upload came: 0 the site not reached, 1 the transfer
+    // failed, 2 the site refused the file.
+    auto failed = std::make_shared<int>(0);
     return StartTransfer(
-        [local, folder, remoteName](CFtpSession& session) {
-            return session.PutFile(local.c_str(), folder.c_str(), remoteName.c_str());
+        [local, folder, tempName, failed](CFtpSession& session) {
+            const int result = session.PutFile(local.c_str(), folder.c_str(), tempName.c_str());
+            *failed = result >= 0 ? 0 : session.LastReplyCode() >= 400 ? 2 : 1;
+            return result;
         },
-        [this, bugId, name, bytes, localPath, screenshot](int result, const QString& error, bool) {
+        [this, bugId, sent, localPath, screenshot, failed](int result, const QString& error, bool) {
             if (result < 0) {
-                m_context.ShowMessage(error);
-                return;
-            }
-            const bool recorded = InsertRecord(bugId, name, bytes);
-            if (recorded) m_uploaded << name;
-            if (!screenshot) {
-                if (recorded && SetAttachmentFlag(bugId, 1)) LoadList();
+                // A failed transfer names its file; the site's refusal says so.
+                const int text = *failed == 2 ? MsgRefused : MsgNotAttached;
+                m_context.ShowMessage(*failed ? m_context.Text(text).arg(sent.name) + '\n' + error : error);
                 return;
             }
             // The picture is on the FTP site: its temp file has served.
-            QFile::remove(localPath);
-            if (!recorded) return;
+            if (screenshot) QFile::remove(localPath);
+            if (m_holding) {
+                m_waiting.push_back(sent);
+                LoadList();
+                return;
+            }
+            QString why;
+            const bool placed = Place(bugId, sent, why);
+            if (!placed) m_context.ShowMessage(why);
             LoadList();
-            SetAttachmentFlag(bugId, RowCount() > 0 ? 1 : 0);
+            if (placed) SetAttachmentFlag(bugId, 1);
         },
         true);
 }
 
-bool CAttachmentDlg::MoveUploads(int fromId, int toId)
+bool CAttachmentDlg::Place(int bugId, const SentFile& file, QString& why)
 {
-    // An upload still running is recorded first.
+    const QString notAttached = m_context.Text(MsgNotAttached).arg(file.name) + '\n';
+    const std::string temp = file.tempPath;
+    const std::string path = RemotePath(bugId, file.name);
+    QString error;
+    const auto removeSent = [this](const std::string& sent) {
+        QString ignored;
+        if (RunNow([&sent](CFtpSession& session) { return session.Delete(sent.c_str()); }, ignored) < 0)
+            LogMessage("delete file error:%s\n", ignored.toUtf8().constData());
+    };
+    // Another user's row of that name keeps its file.
+    const int naming = CountNamingRows(bugId, file.name, error);
+    if (naming != 0) {
+        why = notAttached + (naming < 0 ? error : m_context.Text(MsgNameTaken).arg(bugId));
+        removeSent(temp);
+        return false;
+    }
+    const int renamed = RunNow(
+        [&temp, &path](CFtpSession& session) {
+            // No row names a file already there: one a removal could not
+            // reach. Removed first, as a site may refuse to rename over it.
+            const int there = session.Exists(path.c_str());
+            if (there < 0) return there;
+            if (there > 0) {
+                LogMessage("replacing unlisted file %s\n", path.c_str());
+                if (session.Delete(path.c_str()) < 0) return -1;
+            }
+            return session.Rename(temp.c_str(), path.c_str());
+        },
+        error);
+    if (renamed < 0) {
+        why = notAttached + error;
+        // A site that did not answer cannot remove it either.
+        if (m_session.LastReplyCode() > 0) removeSent(temp);
+        return false;
+    }
+    if (!InsertRecord(bugId, file, error)) {
+        why = notAttached + error;
+        removeSent(path);
+        return false;
+    }
+    return true;
+}
+
+bool CAttachmentDlg::PlaceUploads(int bugId)
+{
+    // An upload still running is waited for; it joins the waiting files.
     m_context.SetBusy(1);
     FinishTransfer();
     m_context.SetBusy(0);
-    const QStringList names = m_uploaded;
-    if (names.isEmpty()) {
-        LoadList();
-        return true;
+    m_holding = false;
+    const std::vector<SentFile> waiting = std::move(m_waiting);
+    m_waiting.clear();
+    QStringList problems;
+    bool siteGone = false;
+    for (const SentFile& file : waiting) {
+        QString why;
+        if (siteGone) {
+            why = m_context.Text(MsgNotAttached).arg(file.name) + '\n' + QString::fromUtf8(m_session.GetErrorText());
+        } else if (!Place(bugId, file, why)) {
+            // A site that does not answer is not waited for again per file.
+            siteGone = m_session.LastReplyCode() == 0;
+        }
+        if (!why.isEmpty()) problems << why;
     }
-    std::vector<std::pair<std::string, std::string>> paths;
-    for (const QString& name : names) paths.emplace_back(RemotePath(fromId, name), RemotePath(toId, name));
-    auto kept = std::make_shared<QStringList>();
-    const bool started = StartTransfer(
-        [paths, names, kept](CFtpSession& session) {
-            for (size_t i = 0; i < paths.size(); ++i) {
-                if (session.Rename(paths[i].first.c_str(), paths[i].second.c_str()) >= 0) continue;
-                *kept << names[static_cast<int>(i)] + QStringLiteral(": ") +
-                             QString::fromUtf8(session.GetErrorText());
-            }
-            return 0;
-        },
-        [names, kept](int result, const QString& error, bool) {
-            if (result < 0)
-                for (const QString& name : names) *kept << name + QStringLiteral(": ") + error;
-        });
-    // Waited for: the editor goes on once the files moved.
-    if (started) FinishTransfer();
-    // The rows go with the defect even when a file stayed: they must not
-    // show on the other defect, whose mark then follows its own rows.
-    bool moved = true;
-    for (const QString& name : names) {
-        const QString sql = QStringLiteral("update t_bug_attach set BG_BUG_ID=%1 where BG_BUG_ID=%2 and "
-                                           "file_name='%3' and upload_user='%4' and prj_name='%5'")
-                                .arg(toId)
-                                .arg(fromId)
-                                .arg(CAppContext::Quoted(name), CAppContext::Quoted(m_context.m_userName),
-                                     CAppContext::Quoted(m_context.m_currentProject));
-        moved = m_context.RunExec(sql.toUtf8().constData()) && moved;
-    }
-    const QString flag = QStringLiteral("update t_bug set BG_ATTACHMENT=%1 where BG_BUG_ID=%2")
-                             .arg(CDefectSql::AttachmentFlagExpression())
-                             .arg(fromId);
-    moved = m_context.RunExec(flag.toUtf8().constData()) && moved;
     LoadList();
-    if (kept->isEmpty()) return moved;
-    m_context.ShowMessage(m_context.Text(MsgFileNotMoved) + '\n' + kept->join('\n'));
+    if (problems.isEmpty()) return true;
+    m_context.ShowMessage(problems.join('\n'));
     return false;
+}
+
+void CAttachmentDlg::DropWaiting(const QStringList& names)
+{
+    std::vector<std::pair<QString, std::string>> files;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (!names.contains(it->name)) {
+            ++it;
+            continue;
+        }
+        files.emplace_back(it->name, it->tempPath);
+        it = m_waiting.erase(it);
+    }
+    LoadList();
+    RemoveFiles(files);
 }
 
 bool CAttachmentDlg::IsHandledOutside(int command) const
@@ -520,13 +652,17 @@ void CAttachmentDlg::OnDeleteSelected()
         return;
     }
     if (!m_context.AskYesNo(m_context.Text(MsgQuestion))) return;
+    if (m_holding) {
+        DropWaiting({name});
+        return;
+    }
     const int bugId = m_context.m_currentBugId;
     // The row goes first: a row that stays keeps its file, and a file that
     // stays is at worst an orphan on the FTP site.
     if (!DeleteRecord(bugId, name)) return;
     LoadList();
     SetAttachmentFlag(bugId, RowCount() > 0 ? 1 : 0);
-    RemoveFiles(bugId, {name});
+    RemoveFiles(DeletedFiles(bugId, {name}));
 }
 
 void CAttachmentDlg::OnDeleteAll()
@@ -541,6 +677,10 @@ void CAttachmentDlg::OnDeleteAll()
     QStringList names;
     for (int row = 0; column >= 0 && row < RowCount(); ++row)
         names << m_grid->Model()->index(row, column).data().toString();
+    if (m_holding) {
+        DropWaiting(names);
+        return;
+    }
     const int bugId = m_context.m_currentBugId;
     // The first row that cannot be deleted ends the whole action; the files
     // of the rows deleted before it go.
@@ -552,10 +692,10 @@ void CAttachmentDlg::OnDeleteAll()
     LoadList();
     // By the rows left: another project's row is not deleted here.
     if (deleted.size() == names.size()) SetAttachmentFlag(bugId, RowCount() > 0 ? 1 : 0);
-    RemoveFiles(bugId, deleted);
+    RemoveFiles(DeletedFiles(bugId, deleted));
 }
 
-void CAttachmentDlg::RemoveFiles(int bugId, const QStringList& names)
+std::vector<std::pair<QString, std::string>> CAttachmentDlg::DeletedFiles(int bugId, const QStringList& names) const
 {
     std::vector<std::pair<QString, std::string>> files;
     for (const QString& name : names) {
@@ -565,18 +705,23 @@ void CAttachmentDlg::RemoveFiles(int bugId, const QStringList& names)
         const std::string path = RemotePath(bugId, name);
         if (!path.empty()) files.emplace_back(name, path);
     }
+    return files;
+}
+
+void CAttachmentDlg::RemoveFiles(const std::vector<std::pair<QString, std::string>>& files)
+{
     if (files.empty()) return;
     const std::string folder = m_context.m_attachPath.toStdString();
     auto kept = std::make_shared<QStringList>();
     StartTransfer(
-        [files, folder, bugId, kept](CFtpSession& session) {
+        [files, folder, kept](CFtpSession& session) {
             for (const auto& [name, path] : files) {
                 if (session.Delete(path.c_str()) >= 0) continue;
                 const QString why = QString::fromUtf8(session.GetErrorText());
                 LogMessage("delete file error:%s\n", session.GetErrorText());
                 // A file that is not there has nothing to remove.
                 std::vector<std::string> listed;
-                const std::string remoteName = AttachmentRemoteName(bugId, name.toStdString());
+                const std::string remoteName = path.substr(path.find_last_of('/') + 1);
                 if (session.List(folder.c_str(), listed) >= 0 &&
                     std::find(listed.begin(), listed.end(), remoteName) == listed.end())
                     continue;

@@ -1,9 +1,11 @@
 // CAttachmentDlg: the editor's attachments page. Lists the current defect's
 // attachments (t_bug_attach), uploads files to the FTP site as
 // "<attach path>/<id>_<name>", opens or saves them, deletes one or all, and
-// shows a short description of the computer. Transfers run on a worker
-// thread that touches only the page's FTP session; their results come back
-// to the GUI thread, which does the table changes and the messages.
+// shows a short description of the computer. Uploads travel under a
+// temporary name and take their own only when whole and when no row names
+// it. Transfers run on a worker thread that touches only the page's FTP
+// session; their results come back to the GUI thread, which does the table
+// changes, the renames and the messages.
 #pragma once
 
 #include "CFtpSession.h"
@@ -16,6 +18,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CAppContext;
 class CAttachmentDlg;
@@ -41,8 +46,12 @@ class CAttachmentDlg : public QWidget {
 public:
     // commands: the buttons whose work is done elsewhere (the screen
     // capture); null or without a handler such a button is disabled.
+    // holdUploads: the page of a new defect, whose id may still change when
+    // it is stored: its uploads wait on the FTP site under their temporary
+    // names, listed but not recorded, until PlaceUploads; what still waits
+    // when the page goes is removed.
     explicit CAttachmentDlg(CAppContext& context, QWidget* parent = nullptr,
-                            const CCommandHandlers<CAttachmentDlg>* commands = nullptr);
+                            const CCommandHandlers<CAttachmentDlg>* commands = nullptr, bool holdUploads = false);
     ~CAttachmentDlg() override;
 
     // Rows listed: the editor sets BG_ATTACHMENT by it.
@@ -70,12 +79,10 @@ public:
     // BG_ATTACHMENT set by its rows. false when nothing was started.
     bool AttachScreenshot(const QString& jpegPath, const QString& name);
     bool SaveSelectedAs(const QString& localPath);
-    // A new defect stored under toId because another defect took fromId:
-    // the files this page attached under fromId go with it (their rows and
-    // their names on the FTP site), after an upload still running; the
-    // other defect's mark then follows its own rows. false when something
-    // stayed behind (said).
-    bool MoveUploads(int fromId, int toId);
+    // The new defect is stored under bugId: the waiting files (and an upload
+    // still running) take their names under it and get their rows. false
+    // when one could not (said, naming it).
+    bool PlaceUploads(int bugId);
 
     bool IsBusy() const { return m_worker != nullptr; }
     CResultGrid* Grid() const { return m_grid; }
@@ -109,6 +116,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A whole file on the FTP site under its temporary name.
+    struct SentFile {
+        QString name;
+        std::string tempPath;
+        long long bytes = 0;
+        QString time;
+    };
     using Work = std::function<int(CFtpSession& session)>;
     // result < 0: failure with the session's text; connected: the session
     // is open after the work.
@@ -118,17 +132,34 @@ private:
     // finishOnClose: a page that goes while the work runs waits for it and
     // still runs done (an upload is recorded); otherwise the work is aborted.
     bool StartTransfer(Work work, Done done, bool finishOnClose = false);
-    // Puts a local file on the FTP site as this defect's attachment name
-    // and records it; a screenshot's file goes afterwards.
+    // Puts a local file on the FTP site under a temporary name, then gives
+    // it this defect's attachment name and records it (or, holding, keeps it
+    // waiting); a screenshot's file goes afterwards.
     bool Upload(const QString& localPath, const QString& name, bool screenshot);
+    // Gives a sent file its name under bugId and its row. Refused when a row
+    // names the file already; a file no row names is replaced. Whatever
+    // fails, the sent file is removed and why holds the message.
+    bool Place(int bugId, const SentFile& file, QString& why);
+    // Runs work on the session at once, on the GUI thread (no transfer
+    // runs), opening the session when needed.
+    int RunNow(const Work& work, QString& error);
     // Ends the running transfer and runs its done; nothing when none runs.
     void FinishTransfer();
-    bool InsertRecord(int bugId, const QString& name, long long bytes);
+    // No message: the caller says what failed.
+    bool InsertRecord(int bugId, const SentFile& file, QString& error);
+    // Rows of bugId naming the file (case ignored), -1 when unknown.
+    int CountNamingRows(int bugId, const QString& name, QString& error);
+    // Drops waiting files from the list and removes them from the site.
+    void DropWaiting(const QStringList& names);
+    void ShowWaiting();
     bool SetAttachmentFlag(int bugId, int flag);
     bool DeleteRecord(int bugId, const QString& name);
-    // Removes the files of attachment rows already deleted; a file that
-    // stays on the FTP site is named, whatever kept it there.
-    void RemoveFiles(int bugId, const QStringList& names);
+    // Removes files (name and remote path) whose rows are already deleted;
+    // a file that stays on the FTP site is named, whatever kept it there.
+    void RemoveFiles(const std::vector<std::pair<QString, std::string>>& files);
+    // The remote paths of attachment rows just deleted; a row still listed
+    // (another project's) keeps its file.
+    std::vector<std::pair<QString, std::string>> DeletedFiles(int bugId, const QStringList& names) const;
     void BuildToolBar();
     std::string RemotePath(int bugId, const QString& name) const;
 
@@ -149,7 +180,8 @@ private:
     int m_result = 0;
     QString m_error;
     bool m_resultConnected = false;
-    // The files this page attached and has not deleted.
-    QStringList m_uploaded;
+    // A new defect's files waiting for its id.
+    bool m_holding = false;
+    std::vector<SentFile> m_waiting;
     QTimer m_timer;
 };

@@ -57,7 +57,8 @@ void CDefectEditDlg::CreatePages()
 
     m_fields = new CDefectFieldsDlg(m_context, this, m_tabs);
     m_tabs->addTab(m_fields, m_context.Text(TabFields));
-    if (m_context.m_currentBugId < 0) {
+    const bool isNew = m_context.m_currentBugId < 0;
+    if (isNew) {
         m_fields->NewDefect();
         setWindowTitle(m_context.Text(TitleNewDefect));
     } else {
@@ -67,7 +68,9 @@ void CDefectEditDlg::CreatePages()
     // These pages come after the id is known, so a new defect's pages see it.
     m_custom = new CCustomFieldsDlg(m_context, m_tabs);
     m_tabs->addTab(m_custom, m_context.Text(TabCustomFields));
-    m_attachments = new CAttachmentDlg(m_context, m_tabs, m_commands ? &m_commands->attachments : nullptr);
+    // A new defect's id may still change at New: its files wait for the
+    // one it is stored under.
+    m_attachments = new CAttachmentDlg(m_context, m_tabs, m_commands ? &m_commands->attachments : nullptr, isNew);
     m_tabs->addTab(m_attachments, m_context.Text(TabAttachments));
     m_history = new CStatusHistoryDlg(m_context, m_tabs);
     m_tabs->addTab(m_history, m_context.Text(TabStatusHistory));

@@ -3,7 +3,9 @@
 // deleting attachments, with the t_bug_attach rows, BG_ATTACHMENT and the
 // files on the FTP site checked; and the defect list's Delete removing a
 // defect's files; a screen capture attached as a JPEG; a new defect's
-// files following it to the id it is stored under.
+// files waiting for the id it is stored under; uploads that never replace
+// a file another row names and leave nothing under an attachment's name
+// when they cannot be recorded or the client is killed; a full site.
 #include "CAttachmentDlg.h"
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
@@ -15,6 +17,7 @@
 #include "ClientFixtures.h"
 #include "FtpServerFixture.h"
 #include "QtText.h"
+#include "RelayProxy.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,17 +28,25 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <utility>
 
 namespace {
+
+// A name an attachment's file has on the FTP site: "<defect id>_<name>".
+bool IsAttachmentFileName(const std::string& name) {
+    return std::regex_search(name, std::regex("^-?[0-9]+_"));
+}
 
 std::string Bytes(int count, int seed) {
     std::string data;
@@ -598,70 +609,243 @@ TEST_F(AttachmentPageTest, EveryFileLeftOnTheSiteIsNamed) {
     ctx().m_ftpPort = s_ftp->Port();
 }
 
-// A new defect's id taken by another user's defect before Add: the files
-// this editor attached go with the defect to the id it is stored under
-// (their rows and their names on the FTP site); the other defect keeps only
-// its own. A file the site cannot rename is named.
-TEST_F(AttachmentPageTest, ANewDefectsAttachmentsMoveWithItsId) {
+// A new defect's id taken meanwhile by another user's defect that has a
+// file of the same name. The file this editor attaches waits on the site
+// under a name no attachment can have, so hers stays as it was, and takes
+// the name of the id the defect is stored under; her defect keeps its row
+// and its file. With the site gone at Add the defect is stored without the
+// file and the user is told; Close instead of Add removes the waiting file.
+TEST_F(AttachmentPageTest, ANewDefectsFileNeverReplacesAnotherDefectsFile) {
+    enum class End { Add, AddWithTheSiteGone, Close };
     const struct {
         const char* title;
-        bool siteGone;  // before Add
-    } cases[] = {{"the site there", false}, {"the site gone", true}};
+        End end;
+    } cases[] = {{"stored", End::Add}, {"stored with the site gone", End::AddWithTheSiteGone}, {"closed", End::Close}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         CFtpServerFixture site;
         ASSERT_TRUE(site.Start()) << site.Output();
+        ASSERT_TRUE(site.MakeFolder("attach"));
         ctx().m_ftpPort = site.Port();
         ctx().m_currentBugId = -1;
-        CDefectEditDlg editor(ctx());
-        CDefectFieldsDlg& fields = *editor.FieldsPage();
+        auto editor = std::make_unique<CDefectEditDlg>(ctx());
+        CDefectFieldsDlg& fields = *editor->FieldsPage();
         const int taken = fields.DefectId();
         ASSERT_GT(taken, 0);
         const std::string id = std::to_string(taken);
-        CAttachmentDlg& page = *editor.AttachmentsPage();
-        ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile("mine.txt", "my file")); }));
-        ASSERT_TRUE(site.Exists("attach/" + id + "_mine.txt"));
-        ASSERT_EQ(Count(taken), "1");
+        CAttachmentDlg& page = *editor->AttachmentsPage();
 
-        // Another user stores a defect under the id, with a file of her own.
+        // Another user stores a defect under the id, with a file named as ours.
         ASSERT_TRUE(s_server->server->RunSql(
             "INSERT INTO t_bug (BG_BUG_ID,PRJ_NAME,BG_SUMMARY,BG_ATTACHMENT) VALUES (" + id + ",'Demo','hers',1);"
             "INSERT INTO t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) VALUES (" +
-            id + ",'hers.txt','2024-01-03 10:00:00',1,'li','Demo');"));
-        ASSERT_TRUE(site.WriteFile("attach/" + id + "_hers.txt", "her file"));
-        if (c.siteGone) {
+            id + ",'same.txt','2024-01-03 10:00:00',1,'li','Demo');"));
+        ASSERT_TRUE(site.WriteFile("attach/" + id + "_same.txt", "her file"));
+        const auto expectHersKept = [&] {
+            std::string content;
+            EXPECT_TRUE(site.ReadFile("attach/" + id + "_same.txt", content));
+            EXPECT_EQ(content, "her file");
+            EXPECT_EQ(Value("select group_concat(UPLOAD_USER) from t_bug_attach where BG_BUG_ID=" + id), "li");
+            EXPECT_EQ(Flag(taken), "1");
+        };
+
+        m_answerer.m_texts.clear();
+        ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile("same.txt", "my file")); }));
+        EXPECT_TRUE(m_answerer.m_texts.isEmpty()) << m_answerer.Joined().toStdString();
+        expectHersKept();
+        ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile("more.txt", "more of mine")); }));
+        // The list shows the files waiting for the defect, not hers.
+        ASSERT_EQ(page.RowCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(page.Grid()->Model()->Text(row, page.Grid()->FieldColumn("UPLOAD_USER")), "admin");
+
+        if (c.end == End::Close) {
+            editor->reject();
+            editor.reset();
+            expectHersKept();
+            EXPECT_EQ(site.List("attach"), std::vector<std::string>{id + "_same.txt"});
+            continue;
+        }
+        if (c.end == End::AddWithTheSiteGone) {
             ASSERT_TRUE(site.Stop());
         }
-
         fields.Summary()->setText("attached before its id was taken");
         fields.Description()->setPlainText("d");
         fields.Responsible()->SelectText("zhang (张伟)", 3);
-        m_answerer.m_texts.clear();
-        editor.NewButton()->click();
-        EXPECT_FALSE(editor.isVisible()) << m_answerer.Joined().toStdString();
+        editor->NewButton()->click();
+        EXPECT_FALSE(editor->isVisible()) << m_answerer.Joined().toStdString();
+        ASSERT_FALSE(m_answerer.m_texts.isEmpty());
         EXPECT_EQ(m_answerer.m_texts.last(), ctx().Text(4003));
         const int stored = ctx().m_currentBugId;
         ASSERT_NE(stored, taken);
         const std::string storedId = std::to_string(stored);
         EXPECT_EQ(Value("select BG_SUMMARY from t_bug where BG_BUG_ID=" + storedId), "attached before its id was taken");
-        EXPECT_EQ(Value("select group_concat(FILE_NAME) from t_bug_attach where BG_BUG_ID=" + storedId), "mine.txt");
-        EXPECT_EQ(Value("select group_concat(FILE_NAME) from t_bug_attach where BG_BUG_ID=" + id), "hers.txt");
-        EXPECT_EQ(Flag(stored), "1");
-        EXPECT_EQ(Flag(taken), "1");
-        std::string content;
-        ASSERT_TRUE(site.ReadFile("attach/" + id + "_hers.txt", content));
-        EXPECT_EQ(content, "her file");
-        if (!c.siteGone) {
-            ASSERT_TRUE(site.ReadFile("attach/" + storedId + "_mine.txt", content));
+        expectHersKept();
+        std::vector<std::string> files = site.List("attach");
+        if (c.end == End::Add) {
+            EXPECT_EQ(Value("select group_concat(FILE_NAME||'|'||UPLOAD_USER) from (select * from t_bug_attach "
+                            "where BG_BUG_ID=" + storedId + " order by FILE_NAME)"),
+                      "more.txt|admin,same.txt|admin");
+            std::string content;
+            ASSERT_TRUE(site.ReadFile("attach/" + storedId + "_same.txt", content));
             EXPECT_EQ(content, "my file");
-            EXPECT_FALSE(site.Exists("attach/" + id + "_mine.txt"));
+            EXPECT_EQ(Flag(stored), "1");
+            std::vector<std::string> expected = {id + "_same.txt", storedId + "_more.txt", storedId + "_same.txt"};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(files, expected);
             EXPECT_EQ(m_answerer.m_texts.size(), 1) << m_answerer.Joined().toStdString();
             continue;
         }
+        // Stored without the files, each named; what was sent stays on the
+        // site under its waiting name.
         ASSERT_EQ(m_answerer.m_texts.size(), 2) << m_answerer.Joined().toStdString();
-        EXPECT_TRUE(m_answerer.m_texts[0].startsWith(ctx().Text(4913) + "\nmine.txt: "))
+        const QString told = m_answerer.m_texts[0];
+        EXPECT_TRUE(told.startsWith(ctx().Text(4914).arg("same.txt") + "\n")) << told.toStdString();
+        EXPECT_TRUE(told.contains("\n" + ctx().Text(4914).arg("more.txt") + "\n")) << told.toStdString();
+        EXPECT_EQ(Count(stored), "0");
+        EXPECT_NE(Flag(stored), "1");
+        files.erase(std::remove(files.begin(), files.end(), id + "_same.txt"), files.end());
+        ASSERT_EQ(files.size(), 2u);
+        for (const std::string& name : files) EXPECT_FALSE(IsAttachmentFileName(name)) << name;
+    }
+    ctx().m_ftpPort = s_ftp->Port();
+}
+
+// Another user attaches a file of the same name to the same defect while
+// this page uploads: her file and her row stay, the user is told that the
+// defect has a file of that name, and the list shows hers. A file that no
+// row names (a removal could not reach the site) is replaced.
+TEST_F(AttachmentPageTest, AnUploadNeverReplacesAFileAnotherUserAttached) {
+    ctx().m_currentBugId = 25;
+    CAttachmentDlg page(ctx());
+    ASSERT_EQ(page.RowCount(), 0);
+    ASSERT_TRUE(s_server->server->RunSql(
+        "INSERT INTO t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) VALUES "
+        "(25,'notes.txt','2024-01-03 10:00:00',1,'li','Demo');"));
+    ASSERT_TRUE(s_ftp->WriteFile("attach/25_notes.txt", "her notes"));
+
+    ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile("notes.txt", "my notes")); }));
+    std::string content;
+    ASSERT_TRUE(s_ftp->ReadFile("attach/25_notes.txt", content));
+    EXPECT_EQ(content, "her notes");
+    EXPECT_EQ(Value("select group_concat(UPLOAD_USER) from t_bug_attach where BG_BUG_ID=25"), "li");
+    ASSERT_EQ(m_answerer.m_texts.size(), 1) << m_answerer.Joined().toStdString();
+    EXPECT_EQ(m_answerer.m_texts[0], ctx().Text(4914).arg("notes.txt") + "\n" + ctx().Text(4915).arg(25));
+    EXPECT_EQ(page.RowCount(), 1);
+    for (const std::string& name : s_ftp->List("attach")) EXPECT_TRUE(IsAttachmentFileName(name)) << name;
+
+    ASSERT_TRUE(s_ftp->WriteFile("attach/25_left.txt", "left behind"));
+    m_answerer.m_texts.clear();
+    ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile("left.txt", "attached")); }));
+    EXPECT_TRUE(m_answerer.m_texts.isEmpty()) << m_answerer.Joined().toStdString();
+    ASSERT_TRUE(s_ftp->ReadFile("attach/25_left.txt", content));
+    EXPECT_EQ(content, "attached");
+    EXPECT_EQ(Count(25), "2");
+    EXPECT_EQ(page.RowCount(), 2);
+}
+
+// An upload whose row cannot be written, refused by the database or lost
+// with the server, leaves no file on the FTP site; the user is told which
+// file was not attached and why.
+TEST_F(AttachmentPageTest, AnUploadWhoseRowCannotBeWrittenLeavesNoFile) {
+    ASSERT_TRUE(s_server->server->RunSql(
+        "CREATE TRIGGER refuse_row BEFORE INSERT ON t_bug_attach "
+        "WHEN new.FILE_NAME='refused.txt' BEGIN SELECT RAISE(ABORT,'row refused'); END;"));
+    const struct {
+        const char* title;
+        int bugId;
+        const char* name;
+        bool serverGone;  // the insert never reaches the server
+    } cases[] = {{"the row refused", 26, "refused.txt", false}, {"the server gone", 27, "lost.txt", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CRelayProxy relay(s_server->Port());
+        ASSERT_TRUE(relay.Start()) << relay.Error();
+        ctx().m_http.SetConnection("127.0.0.1", relay.Port(), "admin", "admin");
+        ctx().m_currentBugId = c.bugId;
+        CAttachmentDlg page(ctx());
+        m_answerer.m_texts.clear();
+        if (c.serverGone) relay.DropNext("/Lumeno/exec_sql");
+        ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile(c.name, "data")); }));
+        EXPECT_FALSE(s_ftp->Exists("attach/" + std::to_string(c.bugId) + "_" + c.name));
+        for (const std::string& name : s_ftp->List("attach")) EXPECT_TRUE(IsAttachmentFileName(name)) << name;
+        EXPECT_EQ(Count(c.bugId), "0");
+        EXPECT_EQ(page.RowCount(), 0);
+        ASSERT_EQ(m_answerer.m_texts.size(), 1) << m_answerer.Joined().toStdString();
+        EXPECT_TRUE(m_answerer.m_texts[0].startsWith(ctx().Text(4914).arg(c.name) + "\n"))
             << m_answerer.m_texts[0].toStdString();
-        EXPECT_TRUE(site.Exists("attach/" + id + "_mine.txt"));
+        if (!c.serverGone) {
+            EXPECT_TRUE(m_answerer.m_texts[0].contains("row refused")) << m_answerer.m_texts[0].toStdString();
+        }
+        ctx().m_http.SetConnection("127.0.0.1", s_server->Port(), "admin", "admin");
+    }
+}
+
+// A client killed half-way through an upload: what it sent stays on the
+// FTP site under a name that no attachment can have, never under the
+// attachment's own.
+TEST_F(AttachmentPageTest, AClientKilledDuringAnUploadLeavesNoFileUnderTheAttachmentsName) {
+    CFtpServerFixture site;
+    site.SetReceiveLimit(64 * 1024);
+    ASSERT_TRUE(site.Start()) << site.Output();
+    ASSERT_TRUE(site.MakeFolder("attach"));
+    const QString big = LocalFile("killed.bin", Bytes(8 * 1024 * 1024, 5));
+    QProcess uploader;
+    uploader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    uploader.start(QStringLiteral(ATTACHMENT_UPLOADER),
+                   {QString::number(s_server->Port()), QString::number(site.Port()), "28", big});
+    ASSERT_TRUE(uploader.waitForStarted());
+    // Killed once part of the file reached the site.
+    const auto sent = [&] {
+        for (const std::string& name : site.List("attach")) {
+            std::string content;
+            if (site.ReadFile("attach/" + name, content) && !content.empty()) return true;
+        }
+        return false;
+    };
+    const bool started = WaitFor([&] { return sent() || uploader.state() == QProcess::NotRunning; }, 60000);
+    ASSERT_EQ(uploader.state(), QProcess::Running) << uploader.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(started);
+    ASSERT_EQ(kill(static_cast<pid_t>(uploader.processId()), SIGKILL), 0);
+    ASSERT_TRUE(uploader.waitForFinished(20000));
+
+    EXPECT_FALSE(site.Exists("attach/28_killed.bin"));
+    const std::vector<std::string> left = site.List("attach");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_FALSE(IsAttachmentFileName(left[0])) << left[0];
+    EXPECT_EQ(Count(28), "0");
+}
+
+// The FTP site's disk is full. A file small enough to be sent whole gets
+// the site's refusal: the message names the file, says that the site
+// refused it and gives the site's answer. A larger one has its transfer
+// cut by the site before any answer: the message names the file. Nothing
+// is left on the site either way.
+TEST_F(AttachmentPageTest, AFullSitesRefusalNamesTheFile) {
+    CFtpServerFixture site;
+    site.SetFreeSpace(1000);
+    ASSERT_TRUE(site.Start()) << site.Output();
+    ASSERT_TRUE(site.MakeFolder("attach"));
+    ctx().m_ftpPort = site.Port();
+    ctx().m_currentBugId = 29;
+    const struct {
+        const char* name;
+        int bytes;
+        int message;  // the first line's text
+        const char* then;  // how the second line starts
+    } cases[] = {{"small.txt", 8000, 4916, "426 "}, {"large.txt", 4000000, 4914, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAttachmentDlg page(ctx());
+        m_answerer.m_texts.clear();
+        ASSERT_TRUE(Transfer(page, [&] { page.UploadFile(LocalFile(c.name, Bytes(c.bytes, 1))); }));
+        ASSERT_EQ(m_answerer.m_texts.size(), 1);
+        const QString told = m_answerer.m_texts[0];
+        // The site's own answer follows (pyftpdlib's for a full disk).
+        EXPECT_TRUE(told.startsWith(ctx().Text(c.message).arg(c.name) + "\n" + c.then)) << told.toStdString();
+        EXPECT_FALSE(told.contains("did not report OK")) << told.toStdString();
+        EXPECT_EQ(site.List("attach"), std::vector<std::string>{});
+        EXPECT_EQ(Count(29), "0");
     }
     ctx().m_ftpPort = s_ftp->Port();
 }
