@@ -168,7 +168,7 @@ int CAppContext::LoadMetadata() {
     // A load that stops early leaves no rights of an earlier user behind.
     m_rights.clear();
     m_canAddDefect = m_canDeleteDefect = m_canSysManage = 0;
-    m_lastMessage.clear();
+    m_lastMessage.clear();  // this load's messages only (see below)
     ProgressWindow progress(*this);
     const int loaded = LoadMetadataSteps([&progress](const char* text, int line) { progress.SetLine(text, line); });
     // The FTP site and the mail account are the server's, not the user's:
