@@ -6,18 +6,15 @@
 #include "AdminCommon.h"
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
-#include "CDefectListGrid.h"
 #include "CDepartmentDlg.h"
 #include "CFlowDefineDlg.h"
 #include "CFlowStatusGrid.h"
-#include "CQueryConditionDlg.h"
 #include "CLoginDlg.h"
 #include "CMd5Digest.h"
 #include "CProjectSettingDlg.h"
 #include "CSetupUserPermissionDlg.h"
 #include "CSysPropSheet.h"
 #include "CUserManageDlg.h"
-#include "CZentryView.h"
 #include "ClientIds.h"
 #include "ComposedClient.h"
 #include "ProjectAdminIds.h"
@@ -26,7 +23,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -328,15 +324,6 @@ TEST_F(AdminCommands, AWorkflowChangeOnTheSheetReachesTheEditor)
         EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
 
         // The defect opened from the list with a double click.
-        frame.Action(ids::kCmdBugMgr)->trigger();
-        auto* view = qobject_cast<CZentryView*>(frame.CurrentView());
-        ASSERT_NE(view, nullptr);
-        view->ConditionPanel()->StartDate()->setDate(QDate(2000, 1, 1));
-        view->ConditionPanel()->OnQuery();
-        CDefectListGrid& grid = *view->Grid();
-        const QModelIndex index = grid.Model()->index(grid.RowOfDefect(bugId), 0);
-        ASSERT_TRUE(index.isValid());
-        grid.scrollTo(index);
         QStringList offered;
         CModalCatcher editorCatcher;
         editorCatcher.Arm([&](QWidget* modal) {
@@ -346,9 +333,7 @@ TEST_F(AdminCommands, AWorkflowChangeOnTheSheetReachesTheEditor)
             for (int i = 0; i < status->count(); ++i) offered << status->itemText(i);
             editor->reject();
         });
-        const QPoint at = grid.visualRect(index).center();
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
         editorCatcher.Disarm();
         ASSERT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
         ASSERT_FALSE(offered.isEmpty());

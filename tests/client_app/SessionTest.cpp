@@ -6,12 +6,9 @@
 // stops early still has the server's FTP site.
 #include "CAttachmentDlg.h"
 #include "CDefectEditDlg.h"
-#include "CDefectListGrid.h"
 #include "CLoginDlg.h"
 #include "CMd5Digest.h"
 #include "CModifyPasswordDlg.h"
-#include "CQueryConditionDlg.h"
-#include "CZentryView.h"
 #include "ClientIds.h"
 #include "ComposedClient.h"
 #include "FileDialogAnswerer.h"
@@ -21,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTimeEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -29,7 +25,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -257,16 +252,6 @@ protected:
     // The messages shown meanwhile.
     QStringList UploadFromTheEditor(CMainFrame& frame, int bugId, const QString& path) {
         answerer.m_texts.clear();
-        frame.Action(ids::kCmdBugMgr)->trigger();
-        auto* view = qobject_cast<CZentryView*>(frame.CurrentView());
-        EXPECT_NE(view, nullptr);
-        if (!view) return {};
-        view->ConditionPanel()->StartDate()->setDate(QDate(2000, 1, 1));
-        view->ConditionPanel()->OnQuery();
-        CDefectListGrid& grid = *view->Grid();
-        const QModelIndex index = grid.Model()->index(grid.RowOfDefect(bugId), 0);
-        EXPECT_TRUE(index.isValid());
-        grid.scrollTo(index);
         CModalCatcher editorCatcher;
         editorCatcher.Arm([&](QWidget* modal) {
             auto* editor = qobject_cast<CDefectEditDlg*>(modal);
@@ -280,9 +265,7 @@ protected:
             EXPECT_TRUE(WaitFor([&page] { return !page.IsBusy(); }));
             editor->reject();
         });
-        const QPoint at = grid.visualRect(index).center();
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
         editorCatcher.Disarm();
         EXPECT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
         return answerer.m_texts;
