@@ -17,6 +17,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,40 @@ inline bool DoubleClickDefect(CMainFrame& frame, int bugId) {
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     return true;
 }
+
+// The program's start as main() runs it: a fresh application with a
+// settings file of its own in a temp folder, the automatic login, the
+// metadata load and the composed main frame; ended as main() ends it.
+class CStartedClient {
+public:
+    explicit CStartedClient(const CSettingsValues& values) : composition(app) {
+        app.m_context.m_configDir = app.m_context.m_cacheDir = m_dir.path();
+        m_written = WriteText(app.m_context.SettingsPath(), SettingsText(values));
+        app.m_autoLogin = true;
+    }
+    ~CStartedClient() {
+        if (frame) frame->close();
+        frame.reset();
+        app.ExitInstance();
+    }
+    // InitInstance's result.
+    bool Start() {
+        return m_written && app.InitInstance([this]() -> QWidget* {
+            frame = composition.CreateMainFrame();
+            return frame.get();
+        });
+    }
+    QString Dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_written = false;
+
+public:
+    CZentryApp app;
+    CClientComposition composition;
+    std::unique_ptr<CMainFrame> frame;
+};
 
 class CComposedClient {
 public:

@@ -17,6 +17,7 @@
 #include "CZentryView.h"
 #include "ClientFixtures.h"
 #include "ClientIds.h"
+#include "ComposedClient.h"
 #include "FtpServerFixture.h"
 #include "HomePageForm.h"
 #include "MainFrame.h"
@@ -843,15 +844,9 @@ TEST(LoadWindow, AMessageOverItTakesReturnAndEscape) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        QTemporaryDir dir;
-        CZentryApp start;
-        start.m_context.m_configDir = start.m_context.m_cacheDir = dir.path();
         CSettingsValues values;
         values.port = server.Port();
-        ASSERT_TRUE(WriteText(start.m_context.SettingsPath(), SettingsText(values)));
-        start.m_autoLogin = true;
-        CClientComposition composed(start);
-        std::unique_ptr<CMainFrame> frame;
+        CStartedClient client(values);
         std::unique_ptr<CKeyboardAnswerer> keyboard;
         {
             // Before Refresh Param, the start's own message is clicked away.
@@ -860,15 +855,12 @@ TEST(LoadWindow, AMessageOverItTakesReturnAndEscape) {
                 keyboard = std::make_unique<CKeyboardAnswerer>(c.key);
             else
                 clicks.emplace();
-            ASSERT_TRUE(start.InitInstance([&]() -> QWidget* {
-                frame = composed.CreateMainFrame();
-                return frame.get();
-            }));
+            ASSERT_TRUE(client.Start());
         }
         if (!c.atStart) {
             ASSERT_TRUE(server.server->RunSql("ALTER TABLE t_dept RENAME TO away;"));
             keyboard = std::make_unique<CKeyboardAnswerer>(c.key);
-            frame->Action(ids::kCmdRefreshParam)->trigger();
+            client.frame->Action(ids::kCmdRefreshParam)->trigger();
             ASSERT_TRUE(server.server->RunSql("ALTER TABLE away RENAME TO t_dept;"));
         }
         ASSERT_FALSE(keyboard->m_boxes.isEmpty());
@@ -878,8 +870,5 @@ TEST(LoadWindow, AMessageOverItTakesReturnAndEscape) {
             EXPECT_TRUE(box.overLoadWindow);
             EXPECT_TRUE(box.closedByKey);
         }
-        frame->close();
-        frame.reset();
-        start.ExitInstance();
     }
 }

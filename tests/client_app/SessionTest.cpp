@@ -290,45 +290,33 @@ TEST_F(StoppedLoad, TheUserStillHasTheServersFtpSite) {
     const int bugId = 12;  // project Demo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        QTemporaryDir dir;
-        CZentryApp start;
-        start.m_context.m_configDir = start.m_context.m_cacheDir = dir.path();
         CSettingsValues values;
         values.port = s_server->Port();
         values.user = c.user;
         values.password = c.password;
         values.defaultProject = "Demo";
-        ASSERT_TRUE(WriteText(start.m_context.SettingsPath(), SettingsText(values)));
-        start.m_autoLogin = true;
-        CClientComposition composed(start);
-        std::unique_ptr<CMainFrame> frame;
+        CStartedClient client(values);
         if (c.away) {
             ASSERT_TRUE(s_server->server->RunSql(std::string("ALTER TABLE ") + c.away + " RENAME TO away;"));
         }
-        const bool started = start.InitInstance([&]() -> QWidget* {
-            frame = composed.CreateMainFrame();
-            return frame.get();
-        });
+        const bool started = client.Start();
         if (c.away) {
             ASSERT_TRUE(s_server->server->RunSql(std::string("ALTER TABLE away RENAME TO ") + c.away + ";"));
         }
         ASSERT_TRUE(started) << answerer.Joined().toStdString();
-        CAppContext& context = start.m_context;
+        CAppContext& context = client.app.m_context;
         ASSERT_EQ(context.m_userName, c.user);
         EXPECT_EQ(context.m_ftpPort, s_ftp->Port());
         EXPECT_EQ(context.m_ftpUser, "zentry");
         EXPECT_EQ(context.m_attachPath, "/attach");
 
-        const QString local = dir.filePath(c.file);
+        const QString local = client.Dir() + "/" + c.file;
         ASSERT_TRUE(WriteText(local, std::string("attached by ") + c.user));
-        const QStringList messages = UploadFromTheEditor(*frame, bugId, local);
+        const QStringList messages = UploadFromTheEditor(*client.frame, bugId, local);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
         std::string stored;
         EXPECT_TRUE(s_ftp->ReadFile("attach/" + std::to_string(bugId) + "_" + c.file, stored));
         EXPECT_EQ(stored, std::string("attached by ") + c.user);
-        frame->close();
-        frame.reset();
-        start.ExitInstance();
     }
 }
 
