@@ -33,6 +33,9 @@ void OpenSysSheet(QWidget* parent, CAppContext& context, const CSheetPages& page
     CSysPropSheet sheet(context, pages, parent);
     sheet.OnInitDialog();
     sheet.exec();
+    // Its workflow page changes what the editor offers, as the workflow
+    // command's page does.
+    if (sheet.m_workflowPage) ApplyWorkflowChanges(context, *sheet.m_workflowPage);
 }
 
 void OpenUserManager(QWidget* parent, CAppContext& context)

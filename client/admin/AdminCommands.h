@@ -10,7 +10,8 @@ class QWidget;
 class CAppContext;
 class CFlowDefineDlg;
 
-// 2003 and 2058: the system management sheet with the pages given.
+// 2003 and 2058: the system management sheet with the pages given; the
+// cached statuses and rules follow what its workflow page changed.
 void OpenSysSheet(QWidget* parent, CAppContext& context, const CSheetPages& pages);
 // 2019: the users page alone in a dialog.
 void OpenUserManager(QWidget* parent, CAppContext& context);
@@ -23,7 +24,7 @@ void OpenProjectList(QWidget* parent, CAppContext& context);
 // 2044: the workflow; the cached statuses and rules follow its changes.
 void OpenWorkflow(QWidget* parent, CAppContext& context);
 
-// The workflow command's work after its page closed: the cached statuses
-// and rules are read again when the page changed them. false when a reload
-// failed (shown).
+// The work after a workflow page closed (the workflow command's or the
+// sheet's): the cached statuses and rules are read again when the page
+// changed them. false when a reload failed (shown).
 bool ApplyWorkflowChanges(CAppContext& context, const CFlowDefineDlg& page);

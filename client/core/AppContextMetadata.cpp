@@ -168,14 +168,24 @@ int CAppContext::LoadMetadata() {
     // A load that stops early leaves no rights of an earlier user behind.
     m_rights.clear();
     m_canAddDefect = m_canDeleteDefect = m_canSysManage = 0;
+    m_lastMessage.clear();  // this load's messages only (see below)
     ProgressWindow progress(*this);
+    const int loaded = LoadMetadataSteps([&progress](const char* text, int line) { progress.SetLine(text, line); });
+    // The FTP site and the mail account are the server's, not the user's:
+    // read whatever stopped the steps. A server the steps found unreachable
+    // is not reported twice.
+    const bool configured = ReadUserConfig(loaded ? QString() : m_lastMessage);
+    return loaded && configured ? 1 : 0;
+}
+
+int CAppContext::LoadMetadataSteps(const std::function<void(const char* text, int line)>& progress) {
     const QString user = ToQt(m_settings.GetValue("user_name", "common"));
 
     // Progress line 1: the user's projects and the current one.
     if (RunSelect(Sql("select distinct prj_name from t_user_prj where user_name='%s' ", user).CStr(),
                   m_projects) < 0)
         return 0;
-    progress.SetLine("1.获取项目列表完成", 1);
+    progress("1.获取项目列表完成", 1);
     bool found = false;
     for (int row = 0; row < m_projects.GetRowCount() && !found; ++row) {
         const QString name = ToQt(m_projects.GetValueAt(row, 0));
@@ -189,9 +199,10 @@ int CAppContext::LoadMetadata() {
     else if (!found)
         m_currentProject = ToQt(m_projects.GetValueAt(0, 0));
     // The layout follows the current project at once, so that a load that
-    // stops below leaves no other project's layout behind.
+    // stops below leaves no other project's layout behind. A layout that
+    // cannot be read costs only the layout (shown): the load goes on.
     const bool layoutRead = m_currentProject != m_prjLayoutProject;
-    if (layoutRead && !ReadProjectLayout()) return 0;
+    bool layoutLoaded = !layoutRead || ReadProjectLayout();
 
     // Rights: the user's own merged with every group's.
     const QString rights = GetUserRights(user);
@@ -207,7 +218,7 @@ int CAppContext::LoadMetadata() {
                "parameter_name<>'%s'  order by parameter_name",
                kNoChoice);
     if (RunSelect(sql.CStr(), m_params) < 0) return 0;
-    progress.SetLine("2.获取用户权限完成", 2);
+    progress("2.获取用户权限完成", 2);
     if (!ReloadColumns()) return 0;
 
     // Progress line 3: users and the user's grid columns.
@@ -222,52 +233,57 @@ int CAppContext::LoadMetadata() {
             break;
         }
     }
-    progress.SetLine("3.获取用户列表完成", 3);
+    progress("3.获取用户列表完成", 3);
 
     // Progress line 4: departments and the three fixed lists.
     if (RunSelect("select distinct dept_name,dept_desc from t_dept", m_depts) < 0) return 0;
-    progress.SetLine("4.获取部门信息完成", 4);
+    progress("4.获取部门信息完成", 4);
     SelectParams("defect_status", m_statuses);
     SelectParams("severity", m_severities);
     SelectParams("pri", m_priorities);
 
     // Progress lines 5 to 7: versions, transition rules, aliases.
     if (RunSelect("select distinct prj_name,version_no from t_cfg_version", m_versions) < 0) return 0;
-    progress.SetLine("5.获取版本信息完成", 5);
+    progress("5.获取版本信息完成", 5);
     if (RunSelect("select distinct TR_RULES_FROM,TR_RULES_TO from T_BUG_TRANS_RULE where "
                   "COLUMN_NAME='BG_STATUS' ",
                   m_transRules) < 0)
         return 0;
-    progress.SetLine("6.获取转化规则信息完成", 6);
+    progress("6.获取转化规则信息完成", 6);
     if (RunSelect("select distinct name,alias from t_alias ", m_aliases) < 0) return 0;
-    progress.SetLine("7.获取别名信息完成", 7);
+    progress("7.获取别名信息完成", 7);
 
     // Progress line 8: the current project's custom-field layout.
-    if (!layoutRead && !ReadProjectLayout()) return 0;
-    progress.SetLine("8.获取别名信息完成", 8);
+    if (!layoutRead) layoutLoaded = ReadProjectLayout();
+    progress("8.获取别名信息完成", 8);
 
-    // The server's user configuration.
+    AddProjectAndUserParams(m_params);
+    return layoutLoaded ? 1 : 0;
+}
+
+bool CAppContext::ReadUserConfig(const QString& shownAlready) {
+    const auto report = [&](const QString& text) {
+        if (text != shownAlready) ShowMessage(text);
+    };
     CListString reply;
     CListString error;
     SetBusy(1);
     const bool fetched = m_http.GetUserConfig(reply, error);
     SetBusy(0);
     if (!fetched) {
-        ShowMessage(error.IsEmpty() ? ToQt(m_http.GetErrorText()) : ToQt(error));
-        return 0;
+        report(error.IsEmpty() ? ToQt(m_http.GetErrorText()) : ToQt(error));
+        return false;
     }
     if (reply.GetLength() >= 2 && reply.GetAt(0) == '-' && reply.GetAt(1) == '1') {
         // The server could not read its user configuration.
         m_lastError = reply;
-        ShowMessage(ToQt(reply));
-        return 0;
+        report(ToQt(reply));
+        return false;
     }
     if (reply.IsEmpty()) {
-        ShowMessage("please configure Lumeno server userconfig.ini file");
-        return 0;
+        report("please configure Lumeno server userconfig.ini file");
+        return false;
     }
     ApplyUserConfig(ToQt(reply));
-
-    AddProjectAndUserParams(m_params);
-    return 1;
+    return true;
 }

@@ -1,6 +1,8 @@
 #include "CAppContext.h"
 
+#include "CLoadProgressDlg.h"
 #include "CSingleInstance.h"
+#include "CZentryApp.h"
 #include "ClientFolders.h"
 #include "ClientIds.h"
 #include "IMainFrame.h"
@@ -30,6 +32,11 @@ bool OnUiThread() {
 }
 
 QWidget* MessageParent(const QPointer<QWidget>& mainWindow) {
+    // The load window stays above the others while it is up: a message of
+    // its own goes above it and gets the keyboard, where one of another
+    // window (or of none) may stay behind it without the focus.
+    if (CZentryApp* app = CZentryApp::Instance())
+        if (QWidget* load = app->m_loadProgressDlg.data(); load && load->isVisible()) return load;
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     if (QWidget* active = QApplication::activeWindow()) return active;
     return mainWindow.data();

@@ -197,6 +197,12 @@ public:
     bool m_unattended;
 
 private:
+    // The loader's numbered steps, each reporting its line; 0 when one
+    // failed (shown, but for rights too short), or the layout was not read.
+    int LoadMetadataSteps(const std::function<void(const char* text, int line)>& progress);
+    // Asks the server for its user configuration and applies it; false on
+    // failure, shown unless its text is shownAlready.
+    bool ReadUserConfig(const QString& shownAlready);
     // The lookup rows the metadata load adds, for custom fields whose list is
     // "PRJ_NAME" or "USER_NAME": the user's projects and the users.
     void AddProjectAndUserParams(CResultSet& params) const;

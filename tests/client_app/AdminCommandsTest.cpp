@@ -1,9 +1,14 @@
 // The administration commands of the composed main frame: the sheet opens
 // for the administrator, a user without the system-management right is
-// refused, a new user made on the users page gets in, and the plain project
-// list asks before it deletes a project.
+// refused, a new user made on the users page gets in, the plain project
+// list asks before it deletes a project, and a workflow change made on the
+// sheet reaches the defect editor.
 #include "AdminCommon.h"
+#include "CDefectEditDlg.h"
+#include "CDefectFieldsDlg.h"
 #include "CDepartmentDlg.h"
+#include "CFlowDefineDlg.h"
+#include "CFlowStatusGrid.h"
 #include "CLoginDlg.h"
 #include "CMd5Digest.h"
 #include "CProjectSettingDlg.h"
@@ -17,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -239,5 +245,99 @@ TEST_F(AdminCommands, ThePlainProjectListAsksBeforeItDeletesAProject)
                                            "(select count(*) from t_bug where BG_BUG_ID=7001)+"
                                            "(select count(*) from t_bug_status where BG_BUG_ID=7001)"),
                   answer.left);
+    }
+}
+
+// Switching a status or changing a rule on the workflow page of the system
+// sheet, reached through System (tool bar) or Configure > Options, reaches
+// the defect editor once the sheet is closed: the targets it offers for a
+// defect in 01-Open follow at once, without Refresh Param.
+TEST_F(AdminCommands, AWorkflowChangeOnTheSheetReachesTheEditor)
+{
+    CComposedClient admin;
+    ASSERT_TRUE(admin.Login(*s_server));
+    CMainFrame& frame = admin.Frame();
+    const int bugId = 12;  // 01-Open, project Demo
+    ASSERT_EQ(s_server->Value(admin.Context(), QStringLiteral("select BG_STATUS from t_bug where BG_BUG_ID=%1").arg(bugId)),
+              "01-Open");
+    const auto selectIn = [](CFlowDefineDlg& page, const QString& status) {
+        for (int row = 0; row < page.m_grid->RowCount(); ++row)
+            if (page.m_grid->Model()->Text(row, 0) == status) page.m_grid->setCurrentIndex(page.m_grid->Model()->index(row, 0));
+        ASSERT_EQ(page.SelectedStatus(), status);
+    };
+    const auto pick = [](QListWidget* list, const QString& item) {
+        const auto items = list->findItems(item, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << item.toStdString();
+        list->setCurrentItem(items[0]);
+    };
+    const struct {
+        const char* title;
+        int command;
+        std::function<void(CFlowDefineDlg& page)> change;
+        const char* target;
+        bool offered;
+    } cases[] = {
+        {"System: 05-Reject disabled", ids::kCmdSysManage,
+         [&](CFlowDefineDlg& page) {
+             selectIn(page, "05-Reject");
+             QTest::mouseClick(page.m_disable, Qt::LeftButton);
+         },
+         "05-Reject", false},
+        {"Options: 05-Reject enabled", ids::kCmdOptions,
+         [&](CFlowDefineDlg& page) {
+             selectIn(page, "05-Reject");
+             QTest::mouseClick(page.m_enable, Qt::LeftButton);
+         },
+         "05-Reject", true},
+        {"Options: a rule from 01-Open to 03-Closed", ids::kCmdOptions,
+         [&](CFlowDefineDlg& page) {
+             selectIn(page, "01-Open");
+             pick(page.m_cannotChange, "03-Closed");
+             QTest::mouseClick(page.m_addOne, Qt::LeftButton);
+         },
+         "03-Closed", true},
+        {"System: that rule removed", ids::kCmdSysManage,
+         [&](CFlowDefineDlg& page) {
+             selectIn(page, "01-Open");
+             pick(page.m_canChange, "03-Closed");
+             QTest::mouseClick(page.m_remove, Qt::LeftButton);
+         },
+         "03-Closed", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        answerer.m_texts.clear();
+        // The workflow page chosen in the navigation list, the change made,
+        // the sheet closed with its close box.
+        CModalCatcher sheetCatcher;
+        sheetCatcher.Arm([&](QWidget* modal) {
+            auto* sheet = qobject_cast<CSysPropSheet*>(modal);
+            ASSERT_NE(sheet, nullptr);
+            sheet->m_navigation->setCurrentRow(3);
+            ASSERT_NE(sheet->m_workflowPage, nullptr);
+            c.change(*sheet->m_workflowPage);
+            sheet->close();
+        });
+        frame.Action(c.command)->trigger();
+        sheetCatcher.Disarm();
+        ASSERT_EQ(sheetCatcher.Caught(), "CSysPropSheet");
+        EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
+
+        // The defect opened from the list with a double click.
+        QStringList offered;
+        CModalCatcher editorCatcher;
+        editorCatcher.Arm([&](QWidget* modal) {
+            auto* editor = qobject_cast<CDefectEditDlg*>(modal);
+            ASSERT_NE(editor, nullptr);
+            QComboBox* status = editor->FieldsPage()->Status();
+            for (int i = 0; i < status->count(); ++i) offered << status->itemText(i);
+            editor->reject();
+        });
+        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
+        editorCatcher.Disarm();
+        ASSERT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_EQ(offered.first(), "01-Open");
+        EXPECT_EQ(offered.contains(c.target), c.offered) << offered.join(',').toStdString();
     }
 }

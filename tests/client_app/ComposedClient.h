@@ -3,7 +3,10 @@
 #pragma once
 
 #include "CClientComposition.h"
+#include "CDefectListGrid.h"
 #include "CLoginDlg.h"
+#include "CQueryConditionDlg.h"
+#include "CZentryView.h"
 #include "CZentryApp.h"
 #include "ClientFixtures.h"
 #include "ClientIds.h"
@@ -11,13 +14,71 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+// The defect list opened with the frame's command, every defect since 2000
+// queried, and the defect's row double-clicked, as a user opens its editor
+// (a modal window, for a catcher armed before). false without the row.
+inline bool DoubleClickDefect(CMainFrame& frame, int bugId) {
+    frame.Action(ids::kCmdBugMgr)->trigger();
+    auto* view = qobject_cast<CZentryView*>(frame.CurrentView());
+    if (!view) return false;
+    view->ConditionPanel()->StartDate()->setDate(QDate(2000, 1, 1));
+    view->ConditionPanel()->OnQuery();
+    CDefectListGrid& grid = *view->Grid();
+    const QModelIndex index = grid.Model()->index(grid.RowOfDefect(bugId), 0);
+    if (!index.isValid()) return false;
+    grid.scrollTo(index);
+    const QPoint at = grid.visualRect(index).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    // The button comes up again once the editor is gone.
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+// The program's start as main() runs it: a fresh application with a
+// settings file of its own in a temp folder, the automatic login, the
+// metadata load and the composed main frame; ended as main() ends it.
+class CStartedClient {
+public:
+    explicit CStartedClient(const CSettingsValues& values) : composition(app) {
+        app.m_context.m_configDir = app.m_context.m_cacheDir = m_dir.path();
+        m_written = WriteText(app.m_context.SettingsPath(), SettingsText(values));
+        app.m_autoLogin = true;
+    }
+    ~CStartedClient() {
+        if (frame) frame->close();
+        frame.reset();
+        app.ExitInstance();
+    }
+    // InitInstance's result.
+    bool Start() {
+        return m_written && app.InitInstance([this]() -> QWidget* {
+            frame = composition.CreateMainFrame();
+            return frame.get();
+        });
+    }
+    QString Dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_written = false;
+
+public:
+    CZentryApp app;
+    CClientComposition composition;
+    std::unique_ptr<CMainFrame> frame;
+};
 
 class CComposedClient {
 public:

@@ -3,7 +3,9 @@
 // tool bar's selector, deleting the project, leaving its membership,
 // Refresh Param and File > Login, also when their load stops at the rights)
 // reads the new project's layout, and a read that fails or finds none leaves
-// no layout of another project behind; the layout designer stores nothing while
+// no layout of another project behind, and costs nothing but the layout (the
+// rights and the user's own grid columns come all the same); the layout
+// designer stores nothing while
 // it could not read the custom columns; a field attribute's save changes
 // neither the current project nor its layout.
 #include "CFieldAttributeDlg.h"
@@ -156,6 +158,67 @@ TEST_F(CurrentProject, EveryChangeReadsTheNewProjectsLayout) {
             EXPECT_EQ(context.m_prjCustomField.toStdString(), Stored(context.m_currentProject).toStdString());
             EXPECT_FALSE(answerer.Joined().contains(context.Text(ids::kMsgLayoutNotRead)));
         }
+    }
+}
+
+// Refresh Param and File > Login that move the current project while its
+// layout cannot be read: the user goes without the layout (and is told
+// so), but gets the rights, grid columns and lookups of the load all the
+// same, without Refresh Param.
+TEST_F(CurrentProject, AFailedLayoutReadCostsOnlyTheLayout) {
+    CAppContext& context = client.Context();
+    const std::string adminRights = server.Value("select USER_FIELD_RIGHT from t_cfg_st_user where USER_NAME='admin'");
+    const struct {
+        const char* title;
+        std::function<void()> change;
+        const char* user;
+        // wang's own rights merged with the testers' group
+        const char* rights;
+        const char* queryFields;
+        bool addsDefects;
+        bool managesTheSystem;
+    } cases[] = {
+        {"Refresh Param after the project was left",
+         [&] {
+             ASSERT_TRUE(server.server->RunSql("DELETE FROM t_user_prj WHERE USER_NAME='admin' AND PRJ_NAME='Third';"));
+             client.Frame().Action(ids::kCmdRefreshParam)->trigger();
+             ASSERT_TRUE(server.server->RunSql("INSERT INTO t_user_prj (USER_NAME,PRJ_NAME) VALUES ('admin','Third');"));
+         },
+         "admin", adminRights.c_str(), "0000000000111010000000000000000000000000000000000000000000000000", true, true},
+        {"File > Login as a user without the project",
+         [&] { ASSERT_TRUE(client.LoginFromMenu(catcher, "127.0.0.1", server.Port(), "wang", "123456")); },
+         "wang", "1100000000111111111111111111111111100000000000000000000000000000",
+         "0000000000111110011000000000000000000000000000000000000000000000", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        // admin again, in Third.
+        ASSERT_TRUE(client.LoginFromMenu(catcher, "127.0.0.1", server.Port(), "admin", "admin"));
+        Choose("Third");
+        ASSERT_EQ(context.m_prjCustomField.toStdString(), "[tessaro]\ntitle=Third form");
+        answerer.m_texts.clear();
+        ASSERT_TRUE(server.server->RunSql("ALTER TABLE t_prj RENAME TO t_prj_away;"));
+        c.change();
+        ASSERT_TRUE(server.server->RunSql("ALTER TABLE t_prj_away RENAME TO t_prj;"));
+
+        EXPECT_EQ(context.m_userName, c.user);
+        EXPECT_NE(context.m_currentProject, "Third");
+        EXPECT_EQ(client.Frame().ProjectCombo()->currentText(), context.m_currentProject);
+        // Without the layout, and told why.
+        EXPECT_EQ(context.m_prjCustomField.toStdString(), "");
+        EXPECT_TRUE(context.m_prjLayoutFailed);
+        EXPECT_EQ(answerer.m_texts.size(), 1) << answerer.Joined().toStdString();
+        EXPECT_TRUE(answerer.Joined().startsWith(context.Text(ids::kMsgLayoutNotRead))) << answerer.Joined().toStdString();
+        // The rest of the load, the user's own.
+        EXPECT_EQ(context.m_rights.toStdString(), c.rights);
+        EXPECT_EQ(context.m_canAddDefect, 1);
+        EXPECT_EQ(context.m_canDeleteDefect, 1);
+        EXPECT_EQ(context.m_canSysManage, c.managesTheSystem ? 1 : 0);
+        EXPECT_EQ(client.Frame().Action(ids::kCmdNewBug)->isEnabled(), c.addsDefects);
+        EXPECT_EQ(client.Frame().Action(ids::kCmdSysManage)->isEnabled(), c.managesTheSystem);
+        EXPECT_EQ(context.m_queryFields.toStdString(), c.queryFields);
+        EXPECT_EQ(context.m_statuses.GetRowCount(), 7);
+        EXPECT_EQ(context.m_transRules.GetRowCount(), 11);
     }
 }
 

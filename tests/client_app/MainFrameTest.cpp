@@ -1,10 +1,11 @@
 // The main frame as the program composes it, offscreen, logged in to a real
 // lumenolite with the demo database: menus, tool bar, status bar, view
 // switching, project change, styles, languages, re-login; the password and
-// prompt dialogs; the start-up; screenshots of the main window and the
-// dialogs for review.
+// prompt dialogs; the start-up, and the messages shown over the load
+// window; screenshots of the main window and the dialogs for review.
 #include "CClientComposition.h"
 #include "CDefectListGrid.h"
+#include "CLoadProgressDlg.h"
 #include "CLoginDlg.h"
 #include "CMd5Digest.h"
 #include "CModifyPasswordDlg.h"
@@ -16,6 +17,7 @@
 #include "CZentryView.h"
 #include "ClientFixtures.h"
 #include "ClientIds.h"
+#include "ComposedClient.h"
 #include "FtpServerFixture.h"
 #include "HomePageForm.h"
 #include "MainFrame.h"
@@ -44,10 +46,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -767,4 +771,104 @@ TEST_F(Frame, ToolBarCustomization) {
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("缺陷列表"));
     dialog->close();
     frame->close();
+}
+
+namespace {
+
+// Answers each message box with a key pressed on the keyboard: sent to the
+// window that has the keyboard focus, as the window system sends it, once
+// the box is up. Records what it found; a box the key does not close is
+// closed after a while (and recorded), so no test hangs on it.
+class CKeyboardAnswerer : public QObject {
+public:
+    explicit CKeyboardAnswerer(Qt::Key key) : m_key(key) {
+        connect(&m_timer, &QTimer::timeout, this, &CKeyboardAnswerer::Poll);
+        m_timer.start(10);
+    }
+    struct Box {
+        QString text;
+        bool overLoadWindow = false;  // the load window shown, the box its transient
+        bool closedByKey = false;
+    };
+    QList<Box> m_boxes;
+
+private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (box != m_current) {
+            m_current = box;
+            m_ticks = 0;
+            const int index = m_boxes.size();
+            connect(box, &QDialog::finished, this, [this, index] { m_boxes[index].closedByKey = m_ticks < kGiveUpTicks; });
+            Box seen;
+            seen.text = box->text();
+            CZentryApp* app = CZentryApp::Instance();
+            CLoadProgressDlg* load = app ? app->m_loadProgressDlg.data() : nullptr;
+            seen.overLoadWindow = load && load->isVisible() && box->windowHandle() &&
+                                  box->windowHandle()->transientParent() == load->windowHandle();
+            m_boxes << seen;
+        }
+        if (++m_ticks >= kGiveUpTicks) {
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        QWindow* focus = QGuiApplication::focusWindow();
+        if (focus && m_ticks % 10 == 0) QTest::keyClick(focus, m_key);
+    }
+
+    static constexpr int kGiveUpTicks = 2000;
+    Qt::Key m_key;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_current;
+    int m_ticks = 0;
+};
+
+}  // namespace
+
+// A message box shown while the load window is up (start-up, Refresh
+// Param) is that window's own, above it, and takes Return and Escape.
+TEST(LoadWindow, AMessageOverItTakesReturnAndEscape) {
+    CDemoServer server;
+    ASSERT_TRUE(server.Start(true, "", ""));  // an empty user configuration
+    const struct {
+        const char* title;
+        Qt::Key key;
+        bool atStart;  // else Refresh Param from the main window
+        const char* message;
+    } cases[] = {
+        {"start-up, Return", Qt::Key_Return, true, "please configure Lumeno server userconfig.ini file"},
+        {"start-up, Escape", Qt::Key_Escape, true, "please configure Lumeno server userconfig.ini file"},
+        {"Refresh Param, Escape", Qt::Key_Escape, false, "no such table: t_dept"},
+        {"Refresh Param, Return", Qt::Key_Return, false, "no such table: t_dept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CSettingsValues values;
+        values.port = server.Port();
+        CStartedClient client(values);
+        std::unique_ptr<CKeyboardAnswerer> keyboard;
+        {
+            // Before Refresh Param, the start's own message is clicked away.
+            std::optional<CModalAnswerer> clicks;
+            if (c.atStart)
+                keyboard = std::make_unique<CKeyboardAnswerer>(c.key);
+            else
+                clicks.emplace();
+            ASSERT_TRUE(client.Start());
+        }
+        if (!c.atStart) {
+            ASSERT_TRUE(server.server->RunSql("ALTER TABLE t_dept RENAME TO away;"));
+            keyboard = std::make_unique<CKeyboardAnswerer>(c.key);
+            client.frame->Action(ids::kCmdRefreshParam)->trigger();
+            ASSERT_TRUE(server.server->RunSql("ALTER TABLE away RENAME TO t_dept;"));
+        }
+        ASSERT_FALSE(keyboard->m_boxes.isEmpty());
+        EXPECT_TRUE(keyboard->m_boxes.first().text.contains(c.message)) << keyboard->m_boxes.first().text.toStdString();
+        for (const auto& box : keyboard->m_boxes) {
+            SCOPED_TRACE(box.text.toStdString());
+            EXPECT_TRUE(box.overLoadWindow);
+            EXPECT_TRUE(box.closedByKey);
+        }
+    }
 }

@@ -2,13 +2,19 @@
 // Password, driven from the main frame's menu as a user would, against real
 // lumenolite servers: a failed login keeps the working session, a new
 // user's rights replace the old ones, a renewed session and the next
-// automatic login use the current password.
+// automatic login use the current password; a start whose metadata load
+// stops early still has the server's FTP site.
+#include "CAttachmentDlg.h"
+#include "CDefectEditDlg.h"
 #include "CLoginDlg.h"
 #include "CMd5Digest.h"
 #include "CModifyPasswordDlg.h"
 #include "ClientIds.h"
 #include "ComposedClient.h"
+#include "FileDialogAnswerer.h"
+#include "FtpServerFixture.h"
 #include "QtText.h"
+#include "WorkspaceIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +23,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -214,6 +221,103 @@ TEST_F(Session, TheNextAutomaticLoginUsesTheChangedPassword) {
     }
     // Back to the demo's password for the other tests.
     ASSERT_TRUE(ChangePasswordFromMenu(current, "123456")) << answerer.Joined().toStdString();
+}
+
+// The program started (automatic login) by a user whose metadata load
+// stops early, against a server whose user configuration names a real FTP
+// site: the attachment the user then uploads from the editor lands there.
+class StoppedLoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!CFtpServerFixture::Missing().empty()) return;
+        s_ftp = std::make_unique<CFtpServerFixture>();
+        ASSERT_TRUE(s_ftp->Start()) << s_ftp->Output();
+        ASSERT_TRUE(s_ftp->MakeFolder("attach"));
+        s_server = std::make_unique<CDemoServer>();
+        const std::string config =
+            "ftp_user=zentry!ftp_pass=secret!ftp_port=" + std::to_string(s_ftp->Port()) + "!attach_path=/attach\n";
+        ASSERT_TRUE(s_server->Start(true, kSessionSql, config.c_str())) << s_server->Output();
+    }
+    static void TearDownTestSuite() {
+        s_server.reset();
+        s_ftp.reset();
+    }
+    void SetUp() override {
+        if (!s_ftp) GTEST_SKIP() << CFtpServerFixture::Missing();
+        ASSERT_TRUE(s_server) << "server did not start";
+    }
+
+    // The editor of a defect opened from the list with a double click; its
+    // attachments page uploads the file as Upload and the file dialog do.
+    // The messages shown meanwhile.
+    QStringList UploadFromTheEditor(CMainFrame& frame, int bugId, const QString& path) {
+        answerer.m_texts.clear();
+        CModalCatcher editorCatcher;
+        editorCatcher.Arm([&](QWidget* modal) {
+            auto* editor = qobject_cast<CDefectEditDlg*>(modal);
+            ASSERT_NE(editor, nullptr);
+            CAttachmentDlg& page = *editor->AttachmentsPage();
+            editor->Tabs()->setCurrentWidget(&page);
+            CFileDialogAnswerer dialogs;
+            dialogs.Choose(path);
+            page.Action(WorkspaceIds::CmdAttachUpload)->trigger();
+            EXPECT_EQ(dialogs.m_opened, 1);
+            EXPECT_TRUE(WaitFor([&page] { return !page.IsBusy(); }));
+            editor->reject();
+        });
+        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
+        editorCatcher.Disarm();
+        EXPECT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
+        return answerer.m_texts;
+    }
+
+    static inline std::unique_ptr<CFtpServerFixture> s_ftp;
+    static inline std::unique_ptr<CDemoServer> s_server;
+    CModalAnswerer answerer;
+};
+
+TEST_F(StoppedLoad, TheUserStillHasTheServersFtpSite) {
+    const struct {
+        const char* title;
+        const char* user;
+        const char* password;
+        const char* away;  // a table the load cannot read meanwhile
+        const char* file;
+    } cases[] = {
+        {"rights cut short", "brief", "123456", nullptr, "brief.txt"},
+        {"the departments unreadable", "admin", "admin", "t_dept", "depts.txt"},
+    };
+    const int bugId = 12;  // project Demo
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CSettingsValues values;
+        values.port = s_server->Port();
+        values.user = c.user;
+        values.password = c.password;
+        values.defaultProject = "Demo";
+        CStartedClient client(values);
+        if (c.away) {
+            ASSERT_TRUE(s_server->server->RunSql(std::string("ALTER TABLE ") + c.away + " RENAME TO away;"));
+        }
+        const bool started = client.Start();
+        if (c.away) {
+            ASSERT_TRUE(s_server->server->RunSql(std::string("ALTER TABLE away RENAME TO ") + c.away + ";"));
+        }
+        ASSERT_TRUE(started) << answerer.Joined().toStdString();
+        CAppContext& context = client.app.m_context;
+        ASSERT_EQ(context.m_userName, c.user);
+        EXPECT_EQ(context.m_ftpPort, s_ftp->Port());
+        EXPECT_EQ(context.m_ftpUser, "zentry");
+        EXPECT_EQ(context.m_attachPath, "/attach");
+
+        const QString local = client.Dir() + "/" + c.file;
+        ASSERT_TRUE(WriteText(local, std::string("attached by ") + c.user));
+        const QStringList messages = UploadFromTheEditor(*client.frame, bugId, local);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+        std::string stored;
+        EXPECT_TRUE(s_ftp->ReadFile("attach/" + std::to_string(bugId) + "_" + c.file, stored));
+        EXPECT_EQ(stored, std::string("attached by ") + c.user);
+    }
 }
 
 }  // namespace

@@ -187,12 +187,18 @@ TEST_F(Metadata, RightsAreTheUnionOfTheUserAndTheGroups) {
     EXPECT_EQ(answerer.m_texts, QStringList{"right fail in size"});
 }
 
+// A load that stops early still reads the server's user configuration (the
+// FTP site and the mail account are the server's, not the user's).
 TEST_F(Metadata, FailedStepsEndTheLoadAndCloseTheWindow) {
+    const auto configured = [](const CAppContext& c) {
+        return c.m_ftpUser == "zentry" && c.m_ftpPort == 2121 && c.m_attachPath == "/attach" && c.m_mailPort == 2525;
+    };
     {
         auto test = Context("shorty");  // rights shorter than 21 digits: no message
         EXPECT_EQ(test->context.LoadMetadata(), 0);
         EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
         EXPECT_FALSE(ProgressWindowOpen());
+        EXPECT_TRUE(configured(test->context));
     }
     {
         auto test = Context("oddgroup");
@@ -200,14 +206,28 @@ TEST_F(Metadata, FailedStepsEndTheLoadAndCloseTheWindow) {
         EXPECT_EQ(answerer.m_texts, QStringList{"right fail in size"});
         EXPECT_FALSE(ProgressWindowOpen());
         EXPECT_TRUE(app.m_loadProgressDlg.isNull());
+        EXPECT_TRUE(configured(test->context));
     }
     answerer.m_texts.clear();
     {
-        // A server that went away: the first select fails with its text.
+        // A step whose select fails: its text, and the configuration all the same.
+        auto test = Context("admin", "admin");
+        ASSERT_TRUE(s_server->server->RunSql("ALTER TABLE t_alias RENAME TO away;"));
+        EXPECT_EQ(test->context.LoadMetadata(), 0);
+        ASSERT_TRUE(s_server->server->RunSql("ALTER TABLE away RENAME TO t_alias;"));
+        ASSERT_EQ(answerer.m_texts.size(), 1);
+        EXPECT_TRUE(answerer.m_texts[0].contains("t_alias")) << answerer.m_texts[0].toStdString();
+        EXPECT_TRUE(configured(test->context));
+        EXPECT_FALSE(ProgressWindowOpen());
+    }
+    answerer.m_texts.clear();
+    {
+        // A server that went away: the first select fails with its text,
+        // shown once although the configuration cannot be read either.
         auto test = Context("admin", "admin");
         test->context.m_http.SetConnection("127.0.0.1", CServerFixture::FreePort(), "admin", "admin");
         EXPECT_EQ(test->context.LoadMetadata(), 0);
-        ASSERT_EQ(answerer.m_texts.size(), 1);
+        ASSERT_EQ(answerer.m_texts.size(), 1) << answerer.Joined().toStdString();
         EXPECT_EQ(answerer.m_texts[0], ToQt(test->context.m_lastError));
         EXPECT_FALSE(ProgressWindowOpen());
     }
