@@ -6,6 +6,7 @@
 #include "CLocalizer.h"
 #include "DialogHelpers.h"
 #include "FieldRights.h"
+#include "LogWriter.h"
 #include "LookupLists.h"
 #include "QtText.h"
 #include "WorkspaceIds.h"
@@ -158,10 +159,17 @@ int CQuickEditDlg::SaveQuickEdit()
     switch (result) {
     case CDefectSave::Saved:
         m_edited.Saved(save.Settled());
+        ForgetKept();
         emit DefectSaved(id);
         return 1;
-    case CDefectSave::Unchanged: m_edited.Saved(save.Settled()); return 1;
-    case CDefectSave::Gone: save.Tell(result, id); return 1;  // nothing left to write into
+    case CDefectSave::Unchanged:
+        m_edited.Saved(save.Settled());
+        ForgetKept();
+        return 1;
+    case CDefectSave::Gone:  // nothing left to write into
+        save.Tell(result, id);
+        ForgetKept();
+        return 1;
     case CDefectSave::Refused: {
         const bool take = save.Tell(result, id);
         // Unattended no one saw the conflict: the text kept for the next
@@ -182,12 +190,37 @@ bool CQuickEditDlg::KeepUnsaved(QString& why)
         if (edit.Changed()) defect.fields << KeptField{edit.column, edit.caption, edit.stored, edit.current};
     if (defect.id <= 0 || defect.fields.isEmpty()) return true;
     CKeptEdits kept(m_context.m_configDir);
+    if (m_keptId != defect.id) {
+        // Text kept by an earlier run for this defect is replaced only
+        // while the panel's own stands in for it.
+        const QVector<KeptDefect> before = kept.Load();
+        if (!kept.Error().isEmpty()) {
+            why = kept.Error();
+            return false;
+        }
+        m_keptBefore = KeptDefect();
+        for (const KeptDefect& earlier : before)
+            if (earlier.id == defect.id) m_keptBefore = earlier;
+    }
     if (kept.Add(defect)) {
+        m_keptId = defect.id;
         why = kept.Path();
         return true;
     }
     why = kept.Error();
     return false;
+}
+
+void CQuickEditDlg::ForgetKept()
+{
+    if (m_keptId <= 0) return;
+    CKeptEdits kept(m_context.m_configDir);
+    const bool done = m_keptBefore.id == m_keptId ? kept.Add(m_keptBefore) : kept.Remove(m_keptId);
+    if (!done)
+        LogMessage("defect %d: kept quick-edit text not taken back: %s\n", m_keptId,
+                   kept.Error().toUtf8().constData());
+    m_keptId = 0;
+    m_keptBefore = KeptDefect();
 }
 
 void CQuickEditDlg::resizeEvent(QResizeEvent* event)
