@@ -39,6 +39,7 @@ CQuickEditDlg::CQuickEditDlg(CAppContext& context, QWidget* parent)
     Recolour();
     FillStatuses();
     BindFields();
+    ApplyFieldRights();
     LocalizeCaptions();
     m_statusLabel->setGeometry(2, 3, 60, 21);
     m_status->setGeometry(62, 3, 110, 21);
@@ -77,7 +78,11 @@ void CQuickEditDlg::BindFields()
 void CQuickEditDlg::ApplyFieldRights()
 {
     const QHash<QString, bool> rights = FieldRights::Granted(m_context);
-    const auto granted = [&rights](const char* column) { return rights.value(QString::fromLatin1(column), true); };
+    // With no defect shown there is nowhere to write what would be typed.
+    const bool shown = ShownId() > 0;
+    const auto granted = [&rights, shown](const char* column) {
+        return shown && rights.value(QString::fromLatin1(column), true);
+    };
     m_summary->setReadOnly(!granted("BG_SUMMARY"));
     m_status->setEnabled(granted("BG_STATUS"));
     m_description->setReadOnly(!granted("BG_DESCRIPTION"));

@@ -60,7 +60,8 @@ protected:
 private:
     void FillStatuses();
     void BindFields();
-    // Read-only where the editor would be.
+    // Read-only where the editor would be, and all of it while no defect
+    // is shown.
     void ApplyFieldRights();
     // The fields with what the panel shows, those the user may not change left out.
     QVector<FieldEdit> Edits() const;

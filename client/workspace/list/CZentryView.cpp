@@ -378,6 +378,7 @@ void CZentryView::TogglePreview()
     m_grid->m_quickEditShown = m_grid->m_quickEditShown ? 0 : 1;
     LayoutPanes();
     UpdateMenuState();
+    m_grid->ShowSelectedInQuickEdit();
 }
 
 void CZentryView::ToggleAutoSize()
