@@ -39,6 +39,18 @@
 
 using namespace WorkspaceIds;
 
+namespace {
+
+// The item of the view's context menu that carries a command.
+QAction* MenuAction(CZentryView& view, int command)
+{
+    for (QAction* action : view.ContextMenu()->actions())
+        if (action->data().toInt() == command) return action;
+    return nullptr;
+}
+
+}  // namespace
+
 TEST_F(WorkspaceTest, ListShowsColoursMarksAndCaptions)
 {
     CZentryView view(ctx);
@@ -240,9 +252,7 @@ TEST_F(WorkspaceTest, ColumnChoiceIsStoredAndKeyColumnsStay)
 TEST_F(WorkspaceTest, QuickEditWritesChangesAndYieldsToNewerSaves)
 {
     CZentryView view(ctx);
-    view.resize(1000, 700);
-    view.show();
-    QueryAll(view);
+    ShowAll(view);
     view.TogglePreview();
     CDefectListGrid& grid = *view.Grid();
     CQuickEditDlg& panel = *view.QuickEditPanel();
@@ -369,9 +379,7 @@ TEST_F(WorkspaceTest, QuickEditPanelLayoutFollowsTheViewHeight)
 TEST_F(WorkspaceTest, AddFromTheMenuNeedsTheAddRight)
 {
     CZentryView view(ctx);
-    QAction* add = nullptr;
-    for (QAction* action : view.ContextMenu()->actions())
-        if (action->data().toInt() == CmdAdd) add = action;
+    QAction* add = MenuAction(view, CmdAdd);
     ASSERT_NE(add, nullptr);
     const QString seq = "select SEQ_VALUE from T_CFG_SEQ where SEQ_NAME='SEQ_BUG'";
     const int before = Count(seq);
@@ -400,9 +408,7 @@ TEST_F(WorkspaceTest, AddFromTheMenuNeedsTheAddRight)
 TEST_F(WorkspaceTest, QuickEditSwitchedOffNeitherLoadsNorSaves)
 {
     CZentryView view(ctx);
-    view.resize(1000, 700);
-    view.show();
-    QueryAll(view);
+    ShowAll(view);
     CDefectListGrid& grid = *view.Grid();
     CQuickEditDlg& panel = *view.QuickEditPanel();
     view.TogglePreview();
@@ -428,14 +434,10 @@ TEST_F(WorkspaceTest, QuickEditSwitchedOffNeitherLoadsNorSaves)
 TEST_F(WorkspaceTest, PreViewShowsTheSelectedDefectAsItOpens)
 {
     CZentryView view(ctx);
-    view.resize(1000, 700);
-    view.show();
-    QueryAll(view);
+    ShowAll(view);
     CDefectListGrid& grid = *view.Grid();
     CQuickEditDlg& panel = *view.QuickEditPanel();
-    QAction* preview = nullptr;
-    for (QAction* action : view.ContextMenu()->actions())
-        if (action->data().toInt() == CmdPreview) preview = action;
+    QAction* preview = MenuAction(view, CmdPreview);
     ASSERT_NE(preview, nullptr);
     const auto summary = [&](int id) { return Value(QStringLiteral("select BG_SUMMARY from t_bug where BG_BUG_ID=%1").arg(id)); };
 
