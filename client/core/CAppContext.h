@@ -139,6 +139,9 @@ public:
     QColor m_bgColor;
     CFontCache m_fonts;
     CHttpDataClient m_http;
+    // How long the program's end waits on the server (the save as the
+    // window closes, the logout): one that does not answer cannot hold it.
+    static constexpr long kEndRequestMs = 2000;
     CListString m_lastError;
     QString m_currentProject;
     QString m_userName;

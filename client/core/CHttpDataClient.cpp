@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -53,6 +54,12 @@ CListString Word(const CListString& reply) {
 }
 
 bool IsWord(const CListString& reply, const char* word) { return Word(reply).Compare(word) == 0; }
+
+long long SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Length of the longest prefix of at most limit bytes that ends on a
 // character boundary of UTF-8 text.
@@ -154,6 +161,14 @@ bool CHttpDataClient::Perform(const std::string& url, CListString& reply, long l
     if (m_host.empty()) {
         snprintf(m_errorBuffer, sizeof m_errorBuffer, "please set ip address");
         return false;
+    }
+    if (const long long deadline = m_deadlineMs; deadline > 0) {
+        const long long left = deadline - SteadyMs();
+        if (left <= 0) {
+            snprintf(m_errorBuffer, sizeof m_errorBuffer, "%s", curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+            return false;
+        }
+        if (limitMs <= 0 || left < limitMs) limitMs = static_cast<long>(left);
     }
     m_reply.clear();
     EasyHandle handle(curl_easy_init());
@@ -406,6 +421,15 @@ bool CHttpDataClient::Logout(long limitMs) {
     m_sessionId.clear();
     return done;
 }
+
+CHttpDataClient::Deadline::Deadline(CHttpDataClient& client, long limitMs)
+    : m_client(client), m_previous(client.m_deadlineMs) {
+    const long long end = SteadyMs() + std::max(1L, limitMs);
+    // A deadline already running keeps the earlier end.
+    m_client.m_deadlineMs = m_previous > 0 ? std::min(m_previous, end) : end;
+}
+
+CHttpDataClient::Deadline::~Deadline() { m_client.m_deadlineMs = m_previous; }
 
 bool CHttpDataClient::Login(const char* host, int port, const char* user, const char* password,
                             CListString& error) {

@@ -6,6 +6,7 @@
 #include "CListString.h"
 #include "CResultSet.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -33,6 +34,21 @@ public:
     // request (connect and reply), so a server that does not answer cannot
     // hold the caller; 0 keeps the usual timeouts.
     bool Logout(long limitMs = 0);
+
+    // While it lives, every request of the client (on any thread) ends
+    // within limitMs of its making, whatever its own timeouts; one started
+    // later fails at once. The program's end bounds its saves with it.
+    class Deadline {
+    public:
+        Deadline(CHttpDataClient& client, long limitMs);
+        ~Deadline();
+        Deadline(const Deadline&) = delete;
+        Deadline& operator=(const Deadline&) = delete;
+
+    private:
+        CHttpDataClient& m_client;
+        long long m_previous;
+    };
 
     bool GetConfig(CListString& reply, CListString& error);
     bool GetUserConfig(CListString& reply, CListString& error);
@@ -113,4 +129,7 @@ private:
     std::string m_unexpectedReplyText;
     // Requests share the reply and error buffers: never two at once.
     std::recursive_mutex m_mutex;
+    // A Deadline's end on the steady clock in ms, 0 without one; atomic, as
+    // it is set without waiting for a request another thread is making.
+    std::atomic<long long> m_deadlineMs{0};
 };

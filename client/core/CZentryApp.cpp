@@ -20,10 +20,6 @@ namespace {
 
 CZentryApp* g_app = nullptr;  // the one application object
 
-// The logout at exit waits no longer than this for a server that does not
-// answer.
-constexpr long kExitLogoutMs = 2000;
-
 }  // namespace
 
 CZentryApp::CZentryApp() : m_starting(1), m_autoLogin(false), m_exitAfterStart(false) {
@@ -116,7 +112,7 @@ int CZentryApp::ExitInstance() {
     // replaces the user's settings with an empty file.
     m_context.SaveSettings();
     // The session ends with the program, not at the server's next sweep.
-    m_context.m_http.Logout(kExitLogoutMs);
+    m_context.m_http.Logout(CAppContext::kEndRequestMs);
     return 0;
 }
 

@@ -173,6 +173,9 @@ TEST_F(ComposedFrame, TheQuickEditPanelWritesWhatItShowsBeforeTheListGoes)
 {
     CAppContext& context = client.Context();
     context.m_currentProject = QStringLiteral("Demo");
+    // The user's folder, where text that is not written is kept.
+    QTemporaryDir folder;
+    context.m_configDir = folder.path();
     CMainFrame& frame = client.Frame();
     const auto showList = [&frame]() {
         frame.SwitchView(ids::kViewDefectList);
@@ -218,12 +221,12 @@ TEST_F(ComposedFrame, TheQuickEditPanelWritesWhatItShowsBeforeTheListGoes)
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(view->QuickEditPanel()->SummaryEdit()->text(), "typed, then refused");
     EXPECT_EQ(summary(), "saved elsewhere again");
+    // Kept already, as the window may still end without asking (a kill).
+    EXPECT_NE(ReadText(folder.path() + "/unsaved_edits.json").find("typed, then refused"), std::string::npos);
 
     // Unattended, the window closes all the same and writes nothing; the
     // text waits in the user's folder for the next start.
     ASSERT_TRUE(savedElsewhere("saved elsewhere once more"));
-    QTemporaryDir folder;
-    context.m_configDir = folder.path();
     context.m_unattended = true;
     frame.close();
     EXPECT_FALSE(frame.isVisible());

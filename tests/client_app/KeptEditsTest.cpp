@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,8 +26,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 using namespace WorkspaceIds;
 
@@ -159,6 +164,97 @@ TEST_F(KeptEdits, TextTheEndingProgramCannotWriteIsOfferedAtTheNextStart)
         // Saved or discarded, it is offered no more.
         EXPECT_FALSE(QFile::exists(KeptFile()));
     }
+}
+
+// The text is in the user's folder before the end sends anything, so that
+// a server that holds the end up (or a kill then) cannot lose it; the end
+// gives up on such a server within a few seconds, a later signal included.
+TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldServer)
+{
+    enum Ending { Signal, ExitThenSignal };
+    struct Case {
+        const char* name;
+        int id;
+        Ending ending;
+        bool held;  // the server never answers the end's first request
+        bool keptBefore;  // an earlier run's text for the defect is kept
+    };
+    const Case cases[] = {
+        {"a signal, the server answering, an earlier run's text kept", 14, Signal, false, true},
+        {"a signal, the server holding the save", 16, Signal, true, false},
+        {"File > Exit, the server holding the save, then a signal", 18, ExitThenSignal, true, false},
+    };
+    const QString earlier = QStringLiteral("kept by an earlier run");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QStringLiteral("typed before a held end %1").arg(c.id);
+        QFile::remove(KeptFile());
+        std::string keptAtRequest;
+        qint64 endedAfter = 0;
+        {
+            auto relay = std::make_unique<CRelayProxy>(s_server->Port());
+            ASSERT_TRUE(relay->Start()) << relay->Error();
+            CComposedClient client;
+            std::string why;
+            ASSERT_TRUE(client.LoginWithOwnSettings(*s_server, m_dir.path(), why)) << why;
+            CMainFrame& frame = client.Frame();
+            CQuickEditDlg* panel = PanelOn(frame, c.id);
+            ASSERT_NE(panel, nullptr);
+            panel->SummaryEdit()->setText(typed);
+            if (c.keptBefore) {
+                KeptDefect before;
+                before.id = c.id;
+                before.fields << KeptField{"BG_SUMMARY", "Summary", "x", earlier};
+                ASSERT_TRUE(CKeptEdits(m_dir.path()).Add(before));
+            }
+            client.Context().m_http.SetConnection("127.0.0.1", relay->Port(), "admin", "admin");
+
+            // The end's first request: what the user's folder holds then; a
+            // held one gets its reply only when the test lets it go.
+            std::atomic<bool> release{false};
+            relay->Arm("/Lumeno/", [&] {
+                keptAtRequest = ReadText(KeptFile());
+                if (c.ending == ExitThenSignal) kill(getpid(), SIGTERM);
+                for (int waited = 0; c.held && !release && waited < 60000; waited += 20)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            });
+            CTerminationSignals termination;
+            ASSERT_TRUE(termination.Install()) << termination.Error().toStdString();
+            QObject::connect(&termination, &CTerminationSignals::Requested, &client.app,
+                             &CZentryApp::OnTerminationSignal);
+            answerer.SetAnswerYes(false);  // File > Exit: the text is not discarded
+            QElapsedTimer clock;
+            clock.start();
+            QTimer::singleShot(0, [&] {
+                if (c.ending == Signal) raise(SIGTERM);
+                else frame.Action(ids::kCmdExit)->trigger();
+            });
+            QCoreApplication::exec();
+            endedAfter = clock.elapsed();
+            EXPECT_FALSE(frame.isVisible());
+            release = true;
+            // Gone before the client, whose last close must not reach the server.
+            relay.reset();
+        }
+        EXPECT_TRUE(QString::fromStdString(keptAtRequest).contains(typed)) << keptAtRequest;
+        EXPECT_LT(endedAfter, 10000);
+        CAppContext context;
+        ASSERT_TRUE(s_server->Login(context));
+        CKeptEdits kept(m_dir.path());
+        const QVector<KeptDefect> left = kept.Load();
+        // Saved, the typed text is offered no more; what was kept before stays.
+        EXPECT_EQ(Summary(context, c.id) == typed, !c.held);
+        if (!c.held && !c.keptBefore) {
+            EXPECT_TRUE(left.isEmpty()) << kept.Path().toStdString();
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1) << kept.Error().toStdString();
+        EXPECT_EQ(left[0].id, c.id);
+        ASSERT_EQ(left[0].fields.size(), 1);
+        EXPECT_EQ(left[0].fields[0].column, "BG_SUMMARY");
+        EXPECT_EQ(left[0].fields[0].text, c.held ? typed : earlier);
+    }
+    QFile::remove(KeptFile());
 }
 
 TEST_F(KeptEdits, ClosingTheEditorKeepsTheTextAndTheUsersOwnDiscardKeepsNothing)

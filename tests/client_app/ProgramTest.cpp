@@ -187,13 +187,20 @@ TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     CSettingsValues values;
     values.port = quiet.Port();
     ASSERT_TRUE(WriteText(m_dir.path() + "/korvandix.ini", SettingsText(values)));
+    // Quick-edit text kept by the last run: the start offers it, and the
+    // signal comes while that question waits for an answer.
+    const std::string kept =
+        "{\"defects\":[{\"id\":6,\"fields\":[{\"column\":\"BG_SUMMARY\",\"caption\":\"Summary\","
+        "\"stored\":\"x\",\"text\":\"kept by the last run\"}]}]}";
+    ASSERT_TRUE(WriteText(m_dir.path() + "/unsaved_edits.json", kept));
     const auto sessions = [&] { return std::stoi(quiet.server->Command("session_count")); };
     QProcess zentry;
     Prepare(zentry);
     zentry.start(ProgramPath(), {"--config-dir", m_dir.path(), "--autologin"});
     ASSERT_TRUE(zentry.waitForStarted(10000));
     QTRY_COMPARE_WITH_TIMEOUT(sessions(), 1, 20000);
-    QTest::qWait(500);  // the main window comes up after the login
+    // The metadata, the main window, then the question.
+    QTest::qWait(2000);
     ASSERT_EQ(zentry.state(), QProcess::Running);
 
     ASSERT_TRUE(quiet.server->Hang());
@@ -209,4 +216,6 @@ TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(zentry.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(zentry.exitCode(), 0) << zentry.readAllStandardError().toStdString();
+    // No one answered the question: the text waits for the next start.
+    EXPECT_EQ(ReadText(m_dir.path() + "/unsaved_edits.json"), kept);
 }

@@ -8,6 +8,7 @@
 #include "ScriptedHttpServer.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -588,4 +589,30 @@ TEST(DataClientSession, LostSessionIsRenewedAgainstARealServer) {
     ASSERT_TRUE(server.server->Start());
     EXPECT_EQ(client.Select("select count(*) from t_prj", result, error), -1);
     EXPECT_STREQ(error.CStr(), "session ended");
+}
+
+// What a deadline bounds: every request made while it lives, also those
+// after it ran out; once it is gone the usual timeouts hold again.
+TEST(DataClientSession, ADeadlineBoundsTheRequestsToAServerThatDoesNotAnswer) {
+    CDemoServer server;
+    ASSERT_TRUE(server.Start()) << server.server->Output();
+    CHttpDataClient client;
+    CListString error;
+    ASSERT_TRUE(client.Login("127.0.0.1", server.Port(), "admin", "admin", error));
+    ASSERT_TRUE(server.server->Hang());
+    QElapsedTimer clock;
+    clock.start();
+    CResultSet result;
+    {
+        CHttpDataClient::Deadline bound(client, 1000);
+        EXPECT_EQ(client.Select("select count(*) from t_prj", result, error), -1);
+        EXPECT_FALSE(error.IsEmpty());
+        EXPECT_FALSE(client.ExecSql("update t_prj set PRJ_DESC='y' where PRJ_NAME='Demo'", error));
+        EXPECT_FALSE(error.IsEmpty());
+    }
+    const qint64 waited = clock.elapsed();
+    server.server->Resume();
+    // The usual timeouts are 1000 s.
+    EXPECT_LT(waited, 10000);
+    EXPECT_EQ(client.Select("select count(*) from t_prj", result, error), 1) << error.CStr();
 }

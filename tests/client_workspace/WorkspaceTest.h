@@ -57,6 +57,13 @@ protected:
         view.ConditionPanel()->StartDate()->setDate(QDate(2000, 1, 1));
         view.ConditionPanel()->OnQuery();
     }
+    // Shown with room for the quick-edit panel, listing every defect.
+    void ShowAll(CZentryView& view)
+    {
+        view.resize(1000, 700);
+        view.show();
+        QueryAll(view);
+    }
     int RowOf(CResultGrid& grid, int bugId)
     {
         const int column = grid.FieldColumn("BG_BUG_ID");

@@ -46,6 +46,8 @@ void OfferKeptEdits(CAppContext& context, QWidget* parent, const CWorkspaceComma
             text += QStringLiteral("\n%1: %2").arg(field.caption, CDefectSave::Shown(field.text));
         text += QStringLiteral("\n\n") + context.Text(MsgRestoreKept);
         if (!context.AskYesNo(text)) {
+            // A termination signal answers No for no one: the text waits.
+            if (context.m_unattended) return;
             kept.Remove(defect.id);
             continue;
         }

@@ -3,7 +3,8 @@
 // the defect editor showing the text (a save there clears it; closing the
 // editor keeps it for the next start), No discards it. A defect that cannot
 // be read keeps its text for the next start (the failure is said); only one
-// a read finds gone loses it. Nothing is offered to an unattended start.
+// a read finds gone loses it. Nothing is offered to an unattended start, and
+// a termination signal during the offer keeps what was not yet answered.
 #pragma once
 
 class CAppContext;

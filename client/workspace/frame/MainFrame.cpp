@@ -544,7 +544,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // What the view could not write keeps the window open, unless the
     // program ends unattended (a termination signal): the refusal is logged.
     IFrameView* shown = CurrentFrameView();
-    if (shown && !shown->SaveEdits() && !m_context.m_unattended) {
+    bool saved = true;
+    if (shown) {
+        // A server that does not answer holds the end no longer than the
+        // logout at exit.
+        CHttpDataClient::Deadline bound(m_context.m_http, CAppContext::kEndRequestMs);
+        saved = shown->SaveEditsAtEnd();
+    }
+    if (!saved && !m_context.m_unattended) {
         event->ignore();
         return;
     }

@@ -29,6 +29,20 @@ void CDefectListGrid::OnSelChanged()
     if (CurrentRow() < 0) return;
     const int id = SelectedBugId();
     if (id == m_lastBugId || m_quickEditShown == 0 || !m_quickEdit) return;
+    MoveQuickEdit(id);
+}
+
+void CDefectListGrid::ShowSelectedInQuickEdit()
+{
+    if (CurrentRow() < 0 || m_quickEditShown == 0 || !m_quickEdit) return;
+    const int id = SelectedBugId();
+    // Shown already, perhaps with what was typed before the panel was hidden.
+    if (id <= 0 || id == m_quickEdit->ShownId()) return;
+    MoveQuickEdit(id);
+}
+
+void CDefectListGrid::MoveQuickEdit(int id)
+{
     if (!m_quickEdit->SaveQuickEdit()) {
         // Back to the defect the panel still shows, once the click that
         // moved the selection has been handled.

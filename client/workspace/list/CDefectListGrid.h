@@ -19,6 +19,9 @@ public:
     int RowOfDefect(int bugId) const;
     // Loads a defect's stored values into the quick-edit panel.
     bool LoadQuickEdit(int bugId);
+    // The panel was switched on: it shows the selected defect, once what
+    // it showed before is saved.
+    void ShowSelectedInQuickEdit();
 
     CQuickEditDlg* m_quickEdit = nullptr;
     int m_quickEditShown = 1;
@@ -29,6 +32,8 @@ protected:
 
 private:
     void SelectDefect(int bugId);
+    // Saves what the panel shows, then loads bugId into it.
+    void MoveQuickEdit(int bugId);
 
     CAppContext& m_ctx;
 };

@@ -6,6 +6,7 @@
 #include "CLocalizer.h"
 #include "DialogHelpers.h"
 #include "FieldRights.h"
+#include "LogWriter.h"
 #include "LookupLists.h"
 #include "QtText.h"
 #include "WorkspaceIds.h"
@@ -38,6 +39,7 @@ CQuickEditDlg::CQuickEditDlg(CAppContext& context, QWidget* parent)
     Recolour();
     FillStatuses();
     BindFields();
+    ApplyFieldRights();
     LocalizeCaptions();
     m_statusLabel->setGeometry(2, 3, 60, 21);
     m_status->setGeometry(62, 3, 110, 21);
@@ -76,7 +78,11 @@ void CQuickEditDlg::BindFields()
 void CQuickEditDlg::ApplyFieldRights()
 {
     const QHash<QString, bool> rights = FieldRights::Granted(m_context);
-    const auto granted = [&rights](const char* column) { return rights.value(QString::fromLatin1(column), true); };
+    // With no defect shown there is nowhere to write what would be typed.
+    const bool shown = ShownId() > 0;
+    const auto granted = [&rights, shown](const char* column) {
+        return shown && rights.value(QString::fromLatin1(column), true);
+    };
     m_summary->setReadOnly(!granted("BG_SUMMARY"));
     m_status->setEnabled(granted("BG_STATUS"));
     m_description->setReadOnly(!granted("BG_DESCRIPTION"));
@@ -159,11 +165,15 @@ int CQuickEditDlg::SaveQuickEdit()
     case CDefectSave::Saved:
     case CDefectSave::Unchanged:
         m_edited.Saved(save.Settled());
+        ForgetKept();
         if (result == CDefectSave::Saved) emit DefectSaved(id);
         // What another user stored in its place, or changed since.
         if (const QString note = save.Note(); !note.isEmpty()) m_context.ShowMessage(note);
         return 1;
-    case CDefectSave::Gone: save.Tell(result, id); return 1;  // nothing left to write into
+    case CDefectSave::Gone:  // nothing left to write into
+        save.Tell(result, id);
+        ForgetKept();
+        return 1;
     case CDefectSave::Refused: {
         const bool take = save.Tell(result, id);
         // Unattended no one saw the conflict: the text kept for the next
@@ -184,12 +194,37 @@ bool CQuickEditDlg::KeepUnsaved(QString& why)
         if (edit.Changed()) defect.fields << KeptField{edit.column, edit.caption, edit.stored, edit.current};
     if (defect.id <= 0 || defect.fields.isEmpty()) return true;
     CKeptEdits kept(m_context.m_configDir);
+    if (m_keptId != defect.id) {
+        // Text kept by an earlier run for this defect is replaced only
+        // while the panel's own stands in for it.
+        const QVector<KeptDefect> before = kept.Load();
+        if (!kept.Error().isEmpty()) {
+            why = kept.Error();
+            return false;
+        }
+        m_keptBefore = KeptDefect();
+        for (const KeptDefect& earlier : before)
+            if (earlier.id == defect.id) m_keptBefore = earlier;
+    }
     if (kept.Add(defect)) {
+        m_keptId = defect.id;
         why = kept.Path();
         return true;
     }
     why = kept.Error();
     return false;
+}
+
+void CQuickEditDlg::ForgetKept()
+{
+    if (m_keptId <= 0) return;
+    CKeptEdits kept(m_context.m_configDir);
+    const bool done = m_keptBefore.id == m_keptId ? kept.Add(m_keptBefore) : kept.Remove(m_keptId);
+    if (!done)
+        LogMessage("defect %d: kept quick-edit text not taken back: %s\n", m_keptId,
+                   kept.Error().toUtf8().constData());
+    m_keptId = 0;
+    m_keptBefore = KeptDefect();
 }
 
 void CQuickEditDlg::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CEditedFields.h"
+#include "CKeptEdits.h"
 #include "CLocalizer.h"
 
 #include <QWidget>
@@ -31,8 +32,12 @@ public:
     int SaveQuickEdit();
     int ShownId() const;
     // Writes the fields changed since LoadDefect, with their typed text, to
-    // the user's kept edits; false with why when that failed.
+    // the user's kept edits (why: the file); false with why when that
+    // failed. The panel's next save, or ForgetKept, takes them out again.
     bool KeepUnsaved(QString& why);
+    // Takes what KeepUnsaved kept out of the kept edits (the user let it
+    // go); what was kept for the defect before comes back.
+    void ForgetKept();
     bool HasChanges() const;
 
     void Recolour();
@@ -55,7 +60,8 @@ protected:
 private:
     void FillStatuses();
     void BindFields();
-    // Read-only where the editor would be.
+    // Read-only where the editor would be, and all of it while no defect
+    // is shown.
     void ApplyFieldRights();
     // The fields with what the panel shows, those the user may not change left out.
     QVector<FieldEdit> Edits() const;
@@ -74,4 +80,8 @@ private:
     QPlainTextEdit* m_comment;
     QPushButton* m_close;
     CEditedFields m_edited;
+    // What KeepUnsaved kept (id 0: nothing), and what the kept edits held
+    // for that defect before (id 0: nothing).
+    int m_keptId = 0;
+    KeptDefect m_keptBefore;
 };

@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 using namespace WorkspaceIds;
@@ -273,21 +274,40 @@ void CZentryView::ReloadDefectRow(int bugId)
 
 bool CZentryView::SaveEdits()
 {
+    return m_quickEdit->SaveQuickEdit() || DiscardEdits();
+}
+
+bool CZentryView::SaveEditsAtEnd()
+{
+    // Entered again while the end shows a message (a termination signal
+    // closes the window once more): the text is kept already.
+    if (m_ending) return false;
+    QScopedValueRollback<bool> ending(m_ending, true);
+    // Kept before any request: a server that holds the save up, or a kill
+    // meanwhile, cannot lose it.
+    QString where;
+    const bool kept = m_quickEdit->KeepUnsaved(where);
+    if (!kept) LogMessage("defect %d: unsaved quick-edit text not kept: %s\n", m_quickEdit->ShownId(),
+                          where.toUtf8().constData());
     if (m_quickEdit->SaveQuickEdit()) return true;
-    if (m_context.m_unattended) {
-        // The program ends with no one to ask: the text waits for the next start.
-        QString where;
-        if (m_quickEdit->KeepUnsaved(where))
-            LogMessage("defect %d: unsaved quick-edit text kept in %s\n", m_quickEdit->ShownId(),
-                       where.toUtf8().constData());
-        else
-            m_context.ShowMessage(QStringLiteral("defect %1: unsaved quick-edit text lost: %2")
-                                      .arg(m_quickEdit->ShownId())
-                                      .arg(where));
-        return false;
-    }
+    if (!m_context.m_unattended) return DiscardEdits();
+    // The program ends with no one to ask: the text waits for the next start.
+    if (kept)
+        LogMessage("defect %d: unsaved quick-edit text kept in %s\n", m_quickEdit->ShownId(),
+                   where.toUtf8().constData());
+    else
+        m_context.ShowMessage(QStringLiteral("defect %1: unsaved quick-edit text lost: %2")
+                                  .arg(m_quickEdit->ShownId())
+                                  .arg(where));
+    return false;
+}
+
+bool CZentryView::DiscardEdits()
+{
     // Unsaved, it goes only when the user lets it go.
-    return m_context.AskYesNo(m_context.Text(MsgDiscardEdits));
+    if (!m_context.AskYesNo(m_context.Text(MsgDiscardEdits))) return false;
+    m_quickEdit->ForgetKept();
+    return true;
 }
 
 void CZentryView::OnViewDefect()
@@ -358,6 +378,7 @@ void CZentryView::TogglePreview()
     m_grid->m_quickEditShown = m_grid->m_quickEditShown ? 0 : 1;
     LayoutPanes();
     UpdateMenuState();
+    m_grid->ShowSelectedInQuickEdit();
 }
 
 void CZentryView::ToggleAutoSize()

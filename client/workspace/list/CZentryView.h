@@ -35,6 +35,9 @@ public:
     // The quick-edit panel writes what it shows before the view goes; what
     // it could not write goes only when the user agrees.
     bool SaveEdits() override;
+    // As the window closes the panel's unsaved text is kept for the next
+    // start before anything is sent; a save that writes it takes it out.
+    bool SaveEditsAtEnd() override;
     // PreView (2012) is ticked while the quick-edit panel is shown.
     int CommandCheck(int commandId) const override;
 
@@ -89,6 +92,8 @@ private:
     void DecorateRows(int first, int last);
     bool DeleteAttachmentFiles(int bugId);
     bool HasRight(int right) const;
+    // Asks whether the panel's unsaved text may go; true when it went.
+    bool DiscardEdits();
 
     CAppContext& m_context;
     const CWorkspaceCommands* m_commands;
@@ -101,4 +106,5 @@ private:
     CDefectListGrid* m_grid = nullptr;
     QMenu* m_menu = nullptr;
     QString m_lastSql;
+    bool m_ending = false;  // SaveEditsAtEnd runs
 };

@@ -18,6 +18,7 @@
 #include "WorkspaceIds.h"
 #include "WorkspaceTest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,18 @@
 #include <memory>
 
 using namespace WorkspaceIds;
+
+namespace {
+
+// The item of the view's context menu that carries a command.
+QAction* MenuAction(CZentryView& view, int command)
+{
+    for (QAction* action : view.ContextMenu()->actions())
+        if (action->data().toInt() == command) return action;
+    return nullptr;
+}
+
+}  // namespace
 
 TEST_F(WorkspaceTest, ListShowsColoursMarksAndCaptions)
 {
@@ -239,9 +252,7 @@ TEST_F(WorkspaceTest, ColumnChoiceIsStoredAndKeyColumnsStay)
 TEST_F(WorkspaceTest, QuickEditWritesChangesAndYieldsToNewerSaves)
 {
     CZentryView view(ctx);
-    view.resize(1000, 700);
-    view.show();
-    QueryAll(view);
+    ShowAll(view);
     view.TogglePreview();
     CDefectListGrid& grid = *view.Grid();
     CQuickEditDlg& panel = *view.QuickEditPanel();
@@ -368,9 +379,7 @@ TEST_F(WorkspaceTest, QuickEditPanelLayoutFollowsTheViewHeight)
 TEST_F(WorkspaceTest, AddFromTheMenuNeedsTheAddRight)
 {
     CZentryView view(ctx);
-    QAction* add = nullptr;
-    for (QAction* action : view.ContextMenu()->actions())
-        if (action->data().toInt() == CmdAdd) add = action;
+    QAction* add = MenuAction(view, CmdAdd);
     ASSERT_NE(add, nullptr);
     const QString seq = "select SEQ_VALUE from T_CFG_SEQ where SEQ_NAME='SEQ_BUG'";
     const int before = Count(seq);
@@ -399,9 +408,7 @@ TEST_F(WorkspaceTest, AddFromTheMenuNeedsTheAddRight)
 TEST_F(WorkspaceTest, QuickEditSwitchedOffNeitherLoadsNorSaves)
 {
     CZentryView view(ctx);
-    view.resize(1000, 700);
-    view.show();
-    QueryAll(view);
+    ShowAll(view);
     CDefectListGrid& grid = *view.Grid();
     CQuickEditDlg& panel = *view.QuickEditPanel();
     view.TogglePreview();
@@ -414,10 +421,54 @@ TEST_F(WorkspaceTest, QuickEditSwitchedOffNeitherLoadsNorSaves)
     EXPECT_EQ(panel.ShownId(), 16);
     EXPECT_NE(Value("select BG_SUMMARY from t_bug where BG_BUG_ID=16"), "edited while shown");
 
-    view.TogglePreview();  // on again: the next click first saves defect 16
+    view.TogglePreview();  // on again: defect 16 is saved, the selected 18 shown
+    EXPECT_EQ(Value("select BG_SUMMARY from t_bug where BG_BUG_ID=16"), "edited while shown");
+    EXPECT_EQ(panel.ShownId(), 18);
     grid.setCurrentIndex(grid.Model()->index(RowOf(grid, 20), 0));
     EXPECT_EQ(panel.ShownId(), 20);
-    EXPECT_EQ(Value("select BG_SUMMARY from t_bug where BG_BUG_ID=16"), "edited while shown");
+}
+
+// PreView, as the context menu switches it on, shows the selected defect at
+// once, so that what is typed there goes into that defect; with no defect
+// to show the panel takes no text it would have nowhere to write.
+TEST_F(WorkspaceTest, PreViewShowsTheSelectedDefectAsItOpens)
+{
+    CZentryView view(ctx);
+    ShowAll(view);
+    CDefectListGrid& grid = *view.Grid();
+    CQuickEditDlg& panel = *view.QuickEditPanel();
+    QAction* preview = MenuAction(view, CmdPreview);
+    ASSERT_NE(preview, nullptr);
+    const auto summary = [&](int id) { return Value(QStringLiteral("select BG_SUMMARY from t_bug where BG_BUG_ID=%1").arg(id)); };
+
+    // Nothing selected: nothing shown, and nothing can be typed.
+    grid.selectionModel()->clear();
+    ASSERT_EQ(grid.CurrentRow(), -1);
+    preview->trigger();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.ShownId(), 0);
+    QTest::keyClicks(panel.SummaryEdit(), "typed into no defect");
+    QTest::keyClicks(panel.DescriptionEdit(), "typed into no defect");
+    QTest::keyClicks(panel.CommentEdit(), "typed into no defect");
+    EXPECT_EQ(panel.SummaryEdit()->text().toStdString(), "");
+    EXPECT_EQ(panel.DescriptionEdit()->toPlainText().toStdString(), "");
+    EXPECT_EQ(panel.CommentEdit()->toPlainText().toStdString(), "");
+    EXPECT_FALSE(panel.StatusBox()->isEnabled());
+    preview->trigger();
+
+    // A selected row: the panel opens on its defect.
+    grid.setCurrentIndex(grid.Model()->index(RowOf(grid, 22), 0));
+    preview->trigger();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.ShownId(), 22);
+    EXPECT_EQ(panel.SummaryEdit()->text(), summary(22));
+    EXPECT_TRUE(panel.StatusBox()->isEnabled());
+    panel.SummaryEdit()->selectAll();
+    QTest::keyClicks(panel.SummaryEdit(), "typed as the panel opened");
+    grid.setCurrentIndex(grid.Model()->index(RowOf(grid, 24), 0));  // saves defect 22
+    EXPECT_EQ(summary(22).toStdString(), "typed as the panel opened");
+    EXPECT_EQ(panel.ShownId(), 24);
+    EXPECT_EQ(panel.SummaryEdit()->text(), summary(24));
 }
 
 TEST_F(WorkspaceTest, FieldsRefreshReusesTheLastClause)
