@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -187,6 +188,98 @@ TEST(HostileRequestTest, SlowBodiesBeyondTheThreadsAreClosedAfterTheir408) {
     // would otherwise hold a thread.
     EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
     EXPECT_LT(versionMs, 10000);
+    EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
+}
+
+// Sends the headers, then a byte of body every gap, reading what comes
+// back, until the server ends the connection or the time is up. What came
+// and when the server ended the connection (-1: it did not).
+struct CSlowBody {
+    std::string reply;
+    long closedMs = -1;
+};
+
+CSlowBody TrickleUntilClosed(int fd, const std::string& headers, std::chrono::milliseconds gap,
+                             std::chrono::milliseconds limit) {
+    CSlowBody result;
+    const Clock::time_point start = Clock::now();
+    send(fd, headers.data(), headers.size(), MSG_NOSIGNAL);
+    timeval tv{0, static_cast<suseconds_t>(gap.count() * 1000)};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    while (Clock::now() - start < limit) {
+        send(fd, "x", 1, MSG_NOSIGNAL);
+        char buffer[4096];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) result.reply.append(buffer, static_cast<size_t>(got));
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            result.closedMs = MillisecondsSince(start);
+            break;
+        }
+    }
+    return result;
+}
+
+// The descriptors a process holds open.
+int OpenDescriptors(pid_t pid) {
+    int count = 0;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!dir) return -1;
+    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
+}
+
+// True once the predicate holds, false when seconds pass first.
+template <typename Predicate>
+bool Eventually(Predicate holds, int seconds = 20) {
+    const Clock::time_point start = Clock::now();
+    while (!holds()) {
+        if (Clock::now() - start > std::chrono::seconds(seconds)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(HostileRequestTest, ASlowBodyAboveAGapOfClosedDescriptorsEndsAtTheRequestTime) {
+    CServerFixture server;
+    server.SetIni("common", "num_threads", "4");
+    server.SetIni("common", "request_timeout_ms", "1500");
+    ASSERT_TRUE(server.Start()) << server.Output();
+    // Connections the server accepts (each a descriptor, lowest first),
+    // then slow ones above them; the first ones close, leaving a gap of
+    // closed descriptors below the slow ones.
+    const int before = OpenDescriptors(server.Pid());
+    std::vector<int> below;
+    for (int i = 0; i < 100; ++i) below.push_back(ConnectLoopback(server.Port()));
+    ASSERT_TRUE(Eventually([&] { return OpenDescriptors(server.Pid()) >= before + 100; }));
+    std::vector<int> above;
+    for (int i = 0; i < 4; ++i) above.push_back(ConnectLoopback(server.Port()));
+    ASSERT_TRUE(Eventually([&] { return OpenDescriptors(server.Pid()) >= before + 104; }));
+    for (int fd : below) close(fd);
+    ASSERT_TRUE(Eventually([&] { return OpenDescriptors(server.Pid()) <= before + 4; }));
+    std::vector<CSlowBody> slow(above.size());
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < above.size(); ++i) {
+        clients.emplace_back([&, i] {
+            slow[i] = TrickleUntilClosed(
+                above[i], "POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\nmsg=",
+                std::chrono::milliseconds(300), std::chrono::seconds(12));
+            close(above[i]);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Clock::time_point asked = Clock::now();
+    const std::string version = Get(server.Port(), "/Lumeno/version");
+    const long versionMs = MillisecondsSince(asked);
+    for (std::thread& c : clients) c.join();
+    for (const CSlowBody& s : slow) {
+        EXPECT_EQ(StatusOf(s.reply), 408) << s.reply.substr(0, 200);
+        EXPECT_EQ(BodyOf(s.reply), "request body too slow");
+        EXPECT_GE(s.closedMs, 1500);
+        EXPECT_LT(s.closedMs, 4500);
+    }
+    EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
+    EXPECT_LT(versionMs, 6000);
     EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
 }
 
