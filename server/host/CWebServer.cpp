@@ -62,6 +62,11 @@ bool IsChunked(const mg_connection* conn) {
            strcasecmp(encoding, "chunked") == 0;
 }
 
+// A request that brings a body, by its length or in chunks.
+bool HasBody(const mg_connection* conn) {
+    return mg_get_request_info(conn)->content_length > 0 || IsChunked(conn);
+}
+
 // A client that sends its body only when told to go on.
 bool ExpectsContinue(const mg_connection* conn) {
     const char* expect = mg_get_header(conn, "Expect");
@@ -192,7 +197,14 @@ bool CWebServer::Start(const std::string& documentRoot, int port, int retries) {
 int CWebServer::OnBeginRequest(mg_connection* conn) {
     auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
     const CInFlight counted(self->m_inFlight);
-    return self->HandleRequest(conn);
+    const auto deadline = CBodyDeadlines::Clock::now() +
+                          std::chrono::milliseconds(self->m_state.config.requestTimeoutMs);
+    const int status = self->HandleRequest(conn);
+    // civetweb serves the rest itself: a body it reads (a CGI program's
+    // input) ends at the request time too.
+    if (status == 0 && HasBody(conn))
+        self->m_deadlines.Hold(conn, self->m_sockets.Find(mg_get_request_info(conn)), deadline);
+    return status;
 }
 
 int CWebServer::OnLogMessage(const mg_connection*, const char* message) {
@@ -208,11 +220,15 @@ int CWebServer::OnHttpError(mg_connection* conn, int, const char*) {
 }
 
 void CWebServer::OnEndRequest(const mg_connection* conn, int) {
+    auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    self->m_deadlines.Release(conn);
     mg_set_user_connection_data(conn, nullptr);
 }
 
 void CWebServer::OnConnectionClose(const mg_connection* conn) {
     auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    // Before the descriptor goes back to the system.
+    self->m_deadlines.Release(conn);
     const mg_request_info* info = mg_get_request_info(conn);
     if (!info) return;
     self->m_sockets.Forget(info);
@@ -248,12 +264,18 @@ int CWebServer::HandleRequest(mg_connection* conn) {
         SendTextReply(conn, 400, "Bad Request: the path holds a NUL character", true);
         return 400;
     }
+    // Only a command reads a body. Any other reply here ends its
+    // connection when a body came: civetweb would read the rest before the
+    // next request, with no time limit.
+    const bool unread = HasBody(conn);
     // Checked on the decoded path: an escaped dot hides nothing.
     if (HasHiddenSegment(path)) {
+        if (unread) mg_disable_connection_keep_alive(conn);
         mg_send_http_error(conn, 404, "%s", "Error 404: Not Found");
         return 404;
     }
     if (path.empty() || path == "/") {
+        if (unread) mg_disable_connection_keep_alive(conn);
         mg_response_header_start(conn, 302);
         mg_response_header_add(conn, "Location", "/index.htm", -1);
         mg_response_header_add(conn, "Content-Length", "0", -1);
@@ -273,13 +295,13 @@ int CWebServer::HandleRequest(mg_connection* conn) {
         if (!hasName || !IsCommandName(name)) {
             if (IsServedPath(path)) return ServeFile(conn, raw, path);
             SendTextReply(conn, 200,
-                          hasName ? "Form " + name + " is not defined" : "Missing form name");
+                          hasName ? "Form " + name + " is not defined" : "Missing form name", unread);
             return 200;
         }
     } else if (!UnderFormRoot(path, root)) {
         return ServeFile(conn, raw, path);
     } else if (!hasName) {
-        SendTextReply(conn, 200, "Missing form name");
+        SendTextReply(conn, 200, "Missing form name", unread);
         return 200;
     }
     return ServeCommand(conn, name);
@@ -295,6 +317,7 @@ int CWebServer::ServeFile(mg_connection* conn, const std::string& raw, const std
     // A plain path means the same to civetweb: it serves the file, the
     // folder's index or a CGI program itself.
     if (path == raw) return 0;
+    if (HasBody(conn)) mg_disable_connection_keep_alive(conn);
     // An escaped one names a file by its decoded name (no segment of it is
     // hidden: see HandleRequest); only plain files and folder indexes under
     // the root are served that way, behind the folder's password file as

@@ -240,6 +240,79 @@ bool Eventually(Predicate holds, int seconds = 20) {
     return true;
 }
 
+TEST(HostileRequestTest, BodiesLeftUnreadHoldNoThreadBeyondTheRequestTime) {
+    // Requests answered without their body read, and a CGI program that
+    // civetweb feeds the body: as many slow bodies as threads, and a normal
+    // client meanwhile.
+    struct CUnread {
+        std::string root;
+        const char* target;
+        int status;  // 0: any reply, or none
+        const char* body;
+    };
+    const CUnread cases[] = {
+        {"/Lumeno", "/", 302, ""},
+        {"/Lumeno", "/Lumeno", 200, "Missing form name"},
+        {"/Lumeno", "/index%2ehtm", 200, nullptr},
+        {"/Lumeno", "/pub/%2ehidden", 404, nullptr},
+        {"/Lumeno", "/cgi-bin/count.sh", 0, nullptr},
+        {"", "/x/nothing", 200, "Form nothing is not defined"},
+        {"", "/x", 200, "Missing form name"},
+        {"", "/cgi-bin/count.sh", 0, nullptr},
+    };
+    for (const std::string root : {"/Lumeno", ""}) {
+        std::vector<const CUnread*> mine;
+        for (const auto& c : cases)
+            if (c.root == root) mine.push_back(&c);
+        CServerFixture server;
+        server.SetIni("common", "web_form_root", root);
+        server.SetIni("common", "num_threads", std::to_string(mine.size()));
+        server.SetIni("common", "request_timeout_ms", "1500");
+        ASSERT_TRUE(server.Prepare());
+        const std::string web = server.Dir() + "/web";
+        ASSERT_EQ(mkdir((web + "/cgi-bin").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((web + "/pub").c_str(), 0755), 0);
+        std::ofstream(web + "/pub/.hidden") << "hidden text";
+        const std::string script = web + "/cgi-bin/count.sh";
+        std::ofstream(script) << "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\nwc -c\n";
+        ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+        ASSERT_TRUE(server.Start()) << server.Output();
+        std::vector<CSlowBody> slow(mine.size());
+        std::vector<std::thread> clients;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            clients.emplace_back([&, i] {
+                const int fd = ConnectLoopback(server.Port());
+                if (fd < 0) return;
+                slow[i] = TrickleUntilClosed(
+                    fd, std::string("POST ") + mine[i]->target + " HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\n",
+                    std::chrono::milliseconds(300), std::chrono::seconds(12));
+                close(fd);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const Clock::time_point asked = Clock::now();
+        const std::string version = Get(server.Port(), "/Lumeno/version");
+        const long versionMs = MillisecondsSince(asked);
+        for (std::thread& c : clients) c.join();
+        for (size_t i = 0; i < mine.size(); ++i) {
+            const auto& c = *mine[i];
+            const std::string what = "'" + root + "' " + c.target;
+            // The request time and a wait for a byte beyond it, at most.
+            EXPECT_GE(slow[i].closedMs, 0) << what << ": the connection was held\n" << slow[i].reply.substr(0, 300);
+            EXPECT_LT(slow[i].closedMs, 4500) << what;
+            EXPECT_EQ(slow[i].reply.find("HTTP/", 1), std::string::npos) << what << ": more than one reply";
+            if (!c.status) continue;
+            EXPECT_EQ(StatusOf(slow[i].reply), c.status) << what << "\n" << slow[i].reply.substr(0, 300);
+            EXPECT_NE(slow[i].reply.find("\r\nConnection: close\r\n"), std::string::npos) << what;
+            if (c.body) {
+                EXPECT_EQ(BodyOf(slow[i].reply), c.body) << what;
+            }
+        }
+        EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01") << "'" << root << "'";
+        EXPECT_LT(versionMs, 6000) << "'" << root << "'";
+    }
+}
+
 TEST(HostileRequestTest, ASlowBodyAboveAGapOfClosedDescriptorsEndsAtTheRequestTime) {
     CServerFixture server;
     server.SetIni("common", "num_threads", "4");
