@@ -67,6 +67,27 @@ bool HasBody(const mg_connection* conn) {
     return mg_get_request_info(conn)->content_length > 0 || IsChunked(conn);
 }
 
+// What makes the end of the request's body unclear, null when nothing
+// does: a front end that takes the other length would see other requests
+// in the same bytes. Only "chunked" alone may stand as a transfer coding
+// (civetweb reads the first such header and takes its chunks over a
+// length).
+const char* AmbiguousFraming(const mg_request_info* info) {
+    const int lengths = HeaderCount(info, "Content-Length");
+    if (lengths > 1) return "more than one Content-Length";
+    const int codings = HeaderCount(info, "Transfer-Encoding");
+    if (codings == 0) return nullptr;
+    if (lengths > 0) return "both Content-Length and Transfer-Encoding";
+    if (codings > 1) return "more than one Transfer-Encoding";
+    std::string coding;
+    for (int i = 0; i < info->num_headers; ++i)
+        if (strcasecmp(info->http_headers[i].name, "Transfer-Encoding") == 0) coding = info->http_headers[i].value;
+    const size_t start = coding.find_first_not_of(" \t");
+    const size_t end = coding.find_last_not_of(" \t");
+    coding = start == std::string::npos ? std::string() : coding.substr(start, end - start + 1);
+    return strcasecmp(coding.c_str(), "chunked") == 0 ? nullptr : "a transfer coding other than chunked";
+}
+
 // A client that sends its body only when told to go on.
 bool ExpectsContinue(const mg_connection* conn) {
     const char* expect = mg_get_header(conn, "Expect");
@@ -251,9 +272,8 @@ void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
 
 int CWebServer::HandleRequest(mg_connection* conn) {
     const mg_request_info* info = mg_get_request_info(conn);
-    // Two lengths leave the end of the body to whoever reads it.
-    if (HeaderCount(info, "Content-Length") > 1) {
-        SendTextReply(conn, 400, "Bad Request: more than one Content-Length", true);
+    if (const char* fault = AmbiguousFraming(info)) {
+        SendTextReply(conn, 400, std::string("Bad Request: ") + fault, true);
         return 400;
     }
     // civetweb leaves the path as it came (decode_url is off): a %00 in it
