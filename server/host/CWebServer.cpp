@@ -443,11 +443,14 @@ int CWebServer::ServeCommand(mg_connection* conn, const std::string& name) {
         }
     });
     // While the server stops, the client is told not to send more on this
-    // connection.
+    // connection. So is it after a body in chunks: civetweb's reader leaves
+    // trailer lines after the zero chunk unread and then ends the
+    // connection, and one without them cannot be told apart.
+    const bool last = m_draining || IsChunked(conn);
     if (!known) {
-        SendTextReply(conn, 200, "Form " + name + " is not defined", m_draining);
+        SendTextReply(conn, 200, "Form " + name + " is not defined", last);
         return 200;
     }
-    SendTextReply(conn, 200, request.GetReply(), m_draining);
+    SendTextReply(conn, 200, request.GetReply(), last);
     return 200;
 }

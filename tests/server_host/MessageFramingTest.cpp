@@ -137,4 +137,40 @@ TEST_F(MessageFramingTest, ABodyOfTwoPossibleLengthsIsRefusedAndItsConnectionEnd
     EXPECT_EQ(Messages(), kept ? "outersmuggled" : "outer");
 }
 
+TEST_F(MessageFramingTest, TheRequestAfterAChunkedBodyWithTrailersIsServed) {
+    const std::string head = "POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             "9\r\nmsg=chunk\r\n0\r\n";
+    const std::string version = "GET /Lumeno/version HTTP/1.1\r\nHost: t\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"no trailer", head + "\r\n"},
+        {"one trailer", head + "X-Check: 1\r\n\r\n"},
+        {"two trailers", head + "X-Check: 1\r\nX-More: two words\r\n\r\n"},
+        {"a trailer that looks like a request line", head + "GET /Lumeno/exec_sql HTTP/1.1\r\n\r\n"},
+    };
+    size_t stored = 0;
+    for (const auto& c : cases) {
+        CRawConnection conn(server.Port());
+        ASSERT_TRUE(conn.IsOpen());
+        conn.Send(c.request);
+        const std::string reply = conn.Reply();
+        EXPECT_EQ(BodyOf(reply), "success") << c.what << "\n" << reply.substr(0, 300);
+        EXPECT_EQ(Messages().size(), stored += 5) << c.what;
+        // The next request goes where the reply said: on this connection,
+        // or on a new one once this one has ended.
+        std::string next;
+        if (SaysClose(reply)) {
+            std::string rest;
+            EXPECT_TRUE(conn.EndsWithNothingMore(rest)) << c.what << "\n" << rest.substr(0, 300);
+            next = Exchange(server.Port(), version);
+        } else {
+            conn.Send(version);
+            next = conn.Reply();
+        }
+        EXPECT_EQ(BodyOf(next), "Lumeno Official Version v2.01") << c.what << "\n" << next.substr(0, 300);
+    }
+}
+
 }  // namespace
