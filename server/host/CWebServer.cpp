@@ -9,6 +9,7 @@
 #include <civetweb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <strings.h>
@@ -86,6 +87,15 @@ const char* AmbiguousFraming(const mg_request_info* info) {
     const size_t end = coding.find_last_not_of(" \t");
     coding = start == std::string::npos ? std::string() : coding.substr(start, end - start + 1);
     return strcasecmp(coding.c_str(), "chunked") == 0 ? nullptr : "a transfer coding other than chunked";
+}
+
+// A request target that is an absolute URL ("http://host/path").
+bool IsAbsoluteUrl(const char* target) {
+    const char* scheme = strstr(target, "://");
+    if (!scheme || scheme == target) return false;
+    for (const char* p = target; p < scheme; ++p)
+        if (!isalpha(static_cast<unsigned char>(*p))) return false;
+    return true;
 }
 
 // A client that sends its body only when told to go on.
@@ -255,7 +265,10 @@ void CWebServer::OnConnectionClose(const mg_connection* conn) {
     self->m_sockets.Forget(info);
     const bool parsed = info->request_method && info->request_uri && info->http_version &&
                         (strcmp(info->http_version, "1.1") == 0 || strcmp(info->http_version, "1.0") == 0);
-    if (parsed && !info->local_uri && strcmp(info->request_uri, "*") == 0 &&
+    // civetweb takes an absolute URL only when it names this server as
+    // its authentication domain and port, and drops any other unanswered.
+    if (parsed && !info->local_uri &&
+        (strcmp(info->request_uri, "*") == 0 || IsAbsoluteUrl(info->request_uri)) &&
         !mg_get_user_connection_data(conn)) {
         // The socket is still open: civetweb closes it after this call.
         self->AnswerRequestWithoutPath(const_cast<mg_connection*>(conn));
@@ -263,7 +276,10 @@ void CWebServer::OnConnectionClose(const mg_connection* conn) {
 }
 
 void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
-    if (strcmp(mg_get_request_info(conn)->request_method, "OPTIONS") == 0) {
+    const mg_request_info* info = mg_get_request_info(conn);
+    if (strcmp(info->request_uri, "*") != 0) {
+        SendTextReply(conn, 400, "Bad Request: the target is an absolute URL; send its path", true);
+    } else if (strcmp(info->request_method, "OPTIONS") == 0) {
         SendTextReply(conn, 200, "", true, "Allow: GET, HEAD, POST, OPTIONS\r\n");
     } else {
         SendTextReply(conn, 400, "Bad Request: the target is not a path", true);

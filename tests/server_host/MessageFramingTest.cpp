@@ -173,4 +173,50 @@ TEST_F(MessageFramingTest, TheRequestAfterAChunkedBodyWithTrailersIsServed) {
     }
 }
 
+TEST_F(MessageFramingTest, AnAbsoluteUrlAsTheTargetIsAnswered) {
+    const std::string port = std::to_string(server.Port());
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"another host", "GET http://host/Lumeno/version HTTP/1.1\r\nHost: host\r\n\r\n"},
+        {"this address and port",
+         "GET http://127.0.0.1:" + port + "/Lumeno/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+        // civetweb's own authentication domain and this port: civetweb
+        // takes it as its path.
+        {"this server's domain and port",
+         "GET http://mydomain.com:" + port + "/Lumeno/version HTTP/1.1\r\nHost: mydomain.com\r\n\r\n"},
+        {"upper case", "GET HTTP://HOST/Lumeno/version HTTP/1.1\r\nHost: host\r\n\r\n"},
+        {"https", "GET https://host/Lumeno/version HTTP/1.1\r\nHost: host\r\n\r\n"},
+        {"a query", "GET http://host/Lumeno/send_mymessage?msg=absolute HTTP/1.1\r\nHost: host\r\n\r\n"},
+        {"a body", "POST http://host/Lumeno/send_mymessage HTTP/1.1\r\nHost: host\r\nContent-Length: 12\r\n\r\n"
+                   "msg=absolute"},
+        {"HTTP/1.0", "GET http://host/Lumeno/version HTTP/1.0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        CRawConnection conn(server.Port());
+        ASSERT_TRUE(conn.IsOpen());
+        conn.Send(c.request);
+        const std::string reply = conn.Reply();
+        // Served as its path, or refused: never dropped without a word.
+        if (!WholeReply(reply)) {
+            ADD_FAILURE() << c.what << ": no reply\n" << reply.substr(0, 300);
+            continue;
+        }
+        const int status = StatusOf(reply);
+        if (status == 200) {
+            EXPECT_TRUE(BodyOf(reply) == "success" || BodyOf(reply) == "Lumeno Official Version v2.01")
+                << c.what << "\n" << reply.substr(0, 300);
+        } else {
+            EXPECT_EQ(status, 400) << c.what << "\n" << reply.substr(0, 300);
+            EXPECT_TRUE(SaysClose(reply)) << c.what;
+        }
+        if (SaysClose(reply)) {
+            std::string rest;
+            EXPECT_TRUE(conn.EndsWithNothingMore(rest)) << c.what << "\n" << rest.substr(0, 300);
+        }
+    }
+    EXPECT_EQ(server.Command("version"), "Lumeno Official Version v2.01");
+}
+
 }  // namespace
