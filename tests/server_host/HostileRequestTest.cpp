@@ -62,6 +62,27 @@ std::string Get(int port, const std::string& path, const std::string& extraHeade
                               extraHeaders + "\r\n");
 }
 
+// A slow body ended at the request time (1500 ms), or at most one wait for
+// a byte beyond it, with 408.
+void ExpectEndedAtTheRequestTime(const std::string& reply, long ms) {
+    EXPECT_EQ(StatusOf(reply), 408) << reply.substr(0, 200);
+    EXPECT_EQ(BodyOf(reply), "request body too slow");
+    EXPECT_GE(ms, 1500);
+    EXPECT_LT(ms, 4500);
+}
+
+// Half a second after the slow clients started, another client asks for
+// the version; then the slow ones are waited for. The reply, and in ms
+// how long it took.
+std::string VersionMeanwhile(int port, std::vector<std::thread>& clients, long& ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Clock::time_point asked = Clock::now();
+    const std::string version = Get(port, "/Lumeno/version");
+    ms = MillisecondsSince(asked);
+    for (std::thread& c : clients) c.join();
+    return version;
+}
+
 TEST(HostileRequestTest, TrickledBodiesEndAtTheRequestTime) {
     CServerFixture server;
     server.SetIni("common", "num_threads", "2");
@@ -79,18 +100,9 @@ TEST(HostileRequestTest, TrickledBodiesEndAtTheRequestTime) {
                             std::chrono::seconds(20));
         });
     // Meanwhile another client is served once the slow ones are ended.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Clock::time_point asked = Clock::now();
-    const std::string version = Get(server.Port(), "/Lumeno/version");
-    const long versionMs = MillisecondsSince(asked);
-    for (std::thread& c : clients) c.join();
-    for (const CTrickle& t : trickles) {
-        EXPECT_EQ(StatusOf(t.reply), 408) << t.reply.substr(0, 200);
-        EXPECT_EQ(BodyOf(t.reply), "request body too slow");
-        // The request time and at most one wait for a byte beyond it.
-        EXPECT_GE(t.answeredMs, 1500);
-        EXPECT_LT(t.answeredMs, 4500);
-    }
+    long versionMs;
+    const std::string version = VersionMeanwhile(server.Port(), clients, versionMs);
+    for (const CTrickle& t : trickles) ExpectEndedAtTheRequestTime(t.reply, t.answeredMs);
     EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
     EXPECT_LT(versionMs, 6000);
     EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
@@ -174,11 +186,8 @@ TEST(HostileRequestTest, SlowBodiesBeyondTheThreadsAreClosedAfterTheir408) {
         });
     }
     // Meanwhile another client waits its turn behind them and is served.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Clock::time_point asked = Clock::now();
-    const std::string version = Get(server.Port(), "/Lumeno/version");
-    const long versionMs = MillisecondsSince(asked);
-    for (std::thread& c : clients) c.join();
+    long versionMs;
+    const std::string version = VersionMeanwhile(server.Port(), clients, versionMs);
     for (size_t i = 0; i < slow.size(); ++i) {
         EXPECT_EQ(StatusOf(slow[i].reply), kinds[i % 4].status) << i << ": " << slow[i].reply.substr(0, 200);
         EXPECT_EQ(BodyOf(slow[i].reply), kinds[i % 4].body) << i;
@@ -289,11 +298,8 @@ TEST(HostileRequestTest, BodiesLeftUnreadHoldNoThreadBeyondTheRequestTime) {
                 close(fd);
             });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const Clock::time_point asked = Clock::now();
-        const std::string version = Get(server.Port(), "/Lumeno/version");
-        const long versionMs = MillisecondsSince(asked);
-        for (std::thread& c : clients) c.join();
+        long versionMs;
+        const std::string version = VersionMeanwhile(server.Port(), clients, versionMs);
         for (size_t i = 0; i < mine.size(); ++i) {
             const auto& c = *mine[i];
             const std::string what = "'" + root + "' " + c.target;
@@ -340,17 +346,9 @@ TEST(HostileRequestTest, ASlowBodyAboveAGapOfClosedDescriptorsEndsAtTheRequestTi
             close(above[i]);
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Clock::time_point asked = Clock::now();
-    const std::string version = Get(server.Port(), "/Lumeno/version");
-    const long versionMs = MillisecondsSince(asked);
-    for (std::thread& c : clients) c.join();
-    for (const CSlowBody& s : slow) {
-        EXPECT_EQ(StatusOf(s.reply), 408) << s.reply.substr(0, 200);
-        EXPECT_EQ(BodyOf(s.reply), "request body too slow");
-        EXPECT_GE(s.closedMs, 1500);
-        EXPECT_LT(s.closedMs, 4500);
-    }
+    long versionMs;
+    const std::string version = VersionMeanwhile(server.Port(), clients, versionMs);
+    for (const CSlowBody& s : slow) ExpectEndedAtTheRequestTime(s.reply, s.closedMs);
     EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
     EXPECT_LT(versionMs, 6000);
     EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
