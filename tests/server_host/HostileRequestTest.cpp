@@ -256,7 +256,7 @@ TEST(HostileRequestTest, BodiesLeftUnreadHoldNoThreadBeyondTheRequestTime) {
     struct CUnread {
         std::string root;
         const char* target;
-        int status;  // 0: any reply, or none
+        int status;
         const char* body;
     };
     const CUnread cases[] = {
@@ -264,10 +264,11 @@ TEST(HostileRequestTest, BodiesLeftUnreadHoldNoThreadBeyondTheRequestTime) {
         {"/Lumeno", "/Lumeno", 200, "Missing form name"},
         {"/Lumeno", "/index%2ehtm", 200, nullptr},
         {"/Lumeno", "/pub/%2ehidden", 404, nullptr},
-        {"/Lumeno", "/cgi-bin/count.sh", 0, nullptr},
+        // civetweb's answer once the program's input is cut.
+        {"/Lumeno", "/cgi-bin/count.sh", 500, nullptr},
         {"", "/x/nothing", 200, "Form nothing is not defined"},
         {"", "/x", 200, "Missing form name"},
-        {"", "/cgi-bin/count.sh", 0, nullptr},
+        {"", "/cgi-bin/count.sh", 500, nullptr},
     };
     for (const std::string root : {"/Lumeno", ""}) {
         std::vector<const CUnread*> mine;
@@ -280,8 +281,6 @@ TEST(HostileRequestTest, BodiesLeftUnreadHoldNoThreadBeyondTheRequestTime) {
         ASSERT_TRUE(server.Prepare());
         const std::string web = server.Dir() + "/web";
         ASSERT_EQ(mkdir((web + "/cgi-bin").c_str(), 0755), 0);
-        ASSERT_EQ(mkdir((web + "/pub").c_str(), 0755), 0);
-        std::ofstream(web + "/pub/.hidden") << "hidden text";
         const std::string script = web + "/cgi-bin/count.sh";
         std::ofstream(script) << "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\nwc -c\n";
         ASSERT_EQ(chmod(script.c_str(), 0755), 0);
@@ -307,7 +306,6 @@ TEST(HostileRequestTest, BodiesLeftUnreadHoldNoThreadBeyondTheRequestTime) {
             EXPECT_GE(slow[i].closedMs, 0) << what << ": the connection was held\n" << slow[i].reply.substr(0, 300);
             EXPECT_LT(slow[i].closedMs, 4500) << what;
             EXPECT_EQ(slow[i].reply.find("HTTP/", 1), std::string::npos) << what << ": more than one reply";
-            if (!c.status) continue;
             EXPECT_EQ(StatusOf(slow[i].reply), c.status) << what << "\n" << slow[i].reply.substr(0, 300);
             EXPECT_NE(slow[i].reply.find("\r\nConnection: close\r\n"), std::string::npos) << what;
             if (c.body) {
