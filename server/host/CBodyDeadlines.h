@@ -41,12 +41,21 @@ public:
         bool m_armed;
     };
 
+    // The same for a body that civetweb reads itself (a CGI program's):
+    // the deadline stays until Release with the same owner, which must come
+    // before the connection closes. A socket of -1 is never shut.
+    void Hold(const void* owner, int socket, Clock::time_point deadline);
+    void Release(const void* owner);
+
 private:
     void Run();
+    // A deadline for the socket, held for the owner when one is given.
+    CKey Add(int socket, Clock::time_point deadline, const void* owner);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<CKey, int> m_sockets;  // until their deadline passes
+    std::map<const void*, CKey> m_held;  // deadlines of Hold, by owner
     uint64_t m_count = 0;
     bool m_stop = false;
     std::thread m_thread;

@@ -2,18 +2,24 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 namespace {
 
-// Descriptors are handed out lowest first: past this many closed ones in a
-// row no open one is left to find.
+// Descriptors are handed out lowest first, so open ones are mostly found
+// one after the other; past this many closed ones in a row only the open
+// descriptors above are tried.
 const int kClosedRun = 64;
 // Connections remembered as closing, the oldest dropped first.
 const size_t kClosingKept = 4096;
@@ -57,6 +63,29 @@ CConnectionSockets::CEnds EndsOf(const mg_request_info* info) {
     ends.port = info->remote_port;
     ends.serverPort = info->server_port;
     return ends;
+}
+
+// The open descriptors from the given one up, in order; when the process's
+// list cannot be read, every number below the descriptor limit.
+std::vector<int> OpenDescriptorsFrom(int from) {
+    std::vector<int> open;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) {
+        rlimit limit{};
+        const rlim_t most = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+        for (rlim_t fd = static_cast<rlim_t>(from); fd < most && fd < INT_MAX; ++fd)
+            open.push_back(static_cast<int>(fd));
+        return open;
+    }
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const int fd = atoi(entry->d_name);
+        if (fd >= from && fd != own) open.push_back(fd);
+    }
+    closedir(dir);
+    std::sort(open.begin(), open.end());
+    return open;
 }
 
 long long NowMs() {
@@ -126,24 +155,35 @@ void CConnectionSockets::Unremember(int fd) {
     m_endsOf[fd] = CEnds();
 }
 
+bool CConnectionSockets::Visit(int fd, const CEnds& wanted, bool& closed) {
+    closed = false;
+    if (static_cast<size_t>(fd) < m_endsOf.size() && m_endsOf[fd].port != 0) return false;
+    CEnds ends;
+    const Descriptor kind = EndsOf(fd, ends);
+    closed = kind == kClosed;
+    if (kind != kConnection || ends.serverPort != wanted.serverPort) return false;
+    if (ends == wanted) {
+        // Its request is being served: it is open, whatever an earlier
+        // connection between the same ends left behind.
+        m_closing.erase(ends);
+        Remember(fd, ends);
+        return true;
+    }
+    if (m_closing.count(ends) == 0) Remember(fd, ends);
+    return false;
+}
+
 int CConnectionSockets::Walk(const CEnds& wanted) {
-    for (int fd = 0, closed = 0; closed < kClosedRun; ++fd) {
-        if (static_cast<size_t>(fd) < m_endsOf.size() && m_endsOf[fd].port != 0) {
-            closed = 0;
-            continue;
-        }
-        CEnds ends;
-        const Descriptor kind = EndsOf(fd, ends);
-        closed = kind == kClosed ? closed + 1 : 0;
-        if (kind != kConnection || ends.serverPort != wanted.serverPort) continue;
-        if (ends == wanted) {
-            // Its request is being served: it is open, whatever an earlier
-            // connection between the same ends left behind.
-            m_closing.erase(ends);
-            Remember(fd, ends);
-            return fd;
-        }
-        if (m_closing.count(ends) == 0) Remember(fd, ends);
+    int fd = 0;
+    for (int closed = 0; closed < kClosedRun; ++fd) {
+        bool isClosed;
+        if (Visit(fd, wanted, isClosed)) return fd;
+        closed = isClosed ? closed + 1 : 0;
+    }
+    // Connections closed in between leave gaps of any length.
+    for (int open : OpenDescriptorsFrom(fd)) {
+        bool isClosed;
+        if (Visit(open, wanted, isClosed)) return open;
     }
     return -1;
 }

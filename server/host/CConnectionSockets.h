@@ -5,7 +5,8 @@
 // port, the server's port): a descriptor found once is remembered until
 // civetweb closes its connection, so a lookup passes over the remembered
 // ones without a system call and its cost does not grow with the number of
-// open connections.
+// open connections. Past a long run of closed descriptors (connections
+// closed below newer ones) it tries the open descriptors the system lists.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,9 @@ private:
     // Walks the descriptors not remembered, remembering the connections of
     // the server's port on the way, until the wanted one.
     int Walk(const CEnds& wanted);
+    // One step of the walk: true when the descriptor holds the wanted
+    // connection; closed tells whether it is closed.
+    bool Visit(int fd, const CEnds& wanted, bool& closed);
     // Drops remembered descriptors that no longer hold their connection.
     void Recheck();
 

@@ -9,6 +9,7 @@
 #include <civetweb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <strings.h>
@@ -60,6 +61,41 @@ bool IsChunked(const mg_connection* conn) {
     const char* encoding = mg_get_header(conn, "Transfer-Encoding");
     return mg_get_request_info(conn)->content_length < 0 && encoding &&
            strcasecmp(encoding, "chunked") == 0;
+}
+
+// A request that brings a body, by its length or in chunks.
+bool HasBody(const mg_connection* conn) {
+    return mg_get_request_info(conn)->content_length > 0 || IsChunked(conn);
+}
+
+// What makes the end of the request's body unclear, null when nothing
+// does: a front end that takes the other length would see other requests
+// in the same bytes. Only "chunked" alone may stand as a transfer coding
+// (civetweb reads the first such header and takes its chunks over a
+// length).
+const char* AmbiguousFraming(const mg_request_info* info) {
+    const int lengths = HeaderCount(info, "Content-Length");
+    if (lengths > 1) return "more than one Content-Length";
+    const int codings = HeaderCount(info, "Transfer-Encoding");
+    if (codings == 0) return nullptr;
+    if (lengths > 0) return "both Content-Length and Transfer-Encoding";
+    if (codings > 1) return "more than one Transfer-Encoding";
+    std::string coding;
+    for (int i = 0; i < info->num_headers; ++i)
+        if (strcasecmp(info->http_headers[i].name, "Transfer-Encoding") == 0) coding = info->http_headers[i].value;
+    const size_t start = coding.find_first_not_of(" \t");
+    const size_t end = coding.find_last_not_of(" \t");
+    coding = start == std::string::npos ? std::string() : coding.substr(start, end - start + 1);
+    return strcasecmp(coding.c_str(), "chunked") == 0 ? nullptr : "a transfer coding other than chunked";
+}
+
+// A request target that is an absolute URL ("http://host/path").
+bool IsAbsoluteUrl(const char* target) {
+    const char* scheme = strstr(target, "://");
+    if (!scheme || scheme == target) return false;
+    for (const char* p = target; p < scheme; ++p)
+        if (!isalpha(static_cast<unsigned char>(*p))) return false;
+    return true;
 }
 
 // A client that sends its body only when told to go on.
@@ -192,7 +228,14 @@ bool CWebServer::Start(const std::string& documentRoot, int port, int retries) {
 int CWebServer::OnBeginRequest(mg_connection* conn) {
     auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
     const CInFlight counted(self->m_inFlight);
-    return self->HandleRequest(conn);
+    const auto deadline = CBodyDeadlines::Clock::now() +
+                          std::chrono::milliseconds(self->m_state.config.requestTimeoutMs);
+    const int status = self->HandleRequest(conn);
+    // civetweb serves the rest itself: a body it reads (a CGI program's
+    // input) ends at the request time too.
+    if (status == 0 && HasBody(conn))
+        self->m_deadlines.Hold(conn, self->m_sockets.Find(mg_get_request_info(conn)), deadline);
+    return status;
 }
 
 int CWebServer::OnLogMessage(const mg_connection*, const char* message) {
@@ -208,17 +251,24 @@ int CWebServer::OnHttpError(mg_connection* conn, int, const char*) {
 }
 
 void CWebServer::OnEndRequest(const mg_connection* conn, int) {
+    auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    self->m_deadlines.Release(conn);
     mg_set_user_connection_data(conn, nullptr);
 }
 
 void CWebServer::OnConnectionClose(const mg_connection* conn) {
     auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    // Before the descriptor goes back to the system.
+    self->m_deadlines.Release(conn);
     const mg_request_info* info = mg_get_request_info(conn);
     if (!info) return;
     self->m_sockets.Forget(info);
     const bool parsed = info->request_method && info->request_uri && info->http_version &&
                         (strcmp(info->http_version, "1.1") == 0 || strcmp(info->http_version, "1.0") == 0);
-    if (parsed && !info->local_uri && strcmp(info->request_uri, "*") == 0 &&
+    // civetweb takes an absolute URL only when it names this server as
+    // its authentication domain and port, and drops any other unanswered.
+    if (parsed && !info->local_uri &&
+        (strcmp(info->request_uri, "*") == 0 || IsAbsoluteUrl(info->request_uri)) &&
         !mg_get_user_connection_data(conn)) {
         // The socket is still open: civetweb closes it after this call.
         self->AnswerRequestWithoutPath(const_cast<mg_connection*>(conn));
@@ -226,7 +276,10 @@ void CWebServer::OnConnectionClose(const mg_connection* conn) {
 }
 
 void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
-    if (strcmp(mg_get_request_info(conn)->request_method, "OPTIONS") == 0) {
+    const mg_request_info* info = mg_get_request_info(conn);
+    if (strcmp(info->request_uri, "*") != 0) {
+        SendTextReply(conn, 400, "Bad Request: the target is an absolute URL; send its path", true);
+    } else if (strcmp(info->request_method, "OPTIONS") == 0) {
         SendTextReply(conn, 200, "", true, "Allow: GET, HEAD, POST, OPTIONS\r\n");
     } else {
         SendTextReply(conn, 400, "Bad Request: the target is not a path", true);
@@ -235,9 +288,8 @@ void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
 
 int CWebServer::HandleRequest(mg_connection* conn) {
     const mg_request_info* info = mg_get_request_info(conn);
-    // Two lengths leave the end of the body to whoever reads it.
-    if (HeaderCount(info, "Content-Length") > 1) {
-        SendTextReply(conn, 400, "Bad Request: more than one Content-Length", true);
+    if (const char* fault = AmbiguousFraming(info)) {
+        SendTextReply(conn, 400, std::string("Bad Request: ") + fault, true);
         return 400;
     }
     // civetweb leaves the path as it came (decode_url is off): a %00 in it
@@ -248,12 +300,18 @@ int CWebServer::HandleRequest(mg_connection* conn) {
         SendTextReply(conn, 400, "Bad Request: the path holds a NUL character", true);
         return 400;
     }
+    // Only a command reads a body. Any other reply here ends its
+    // connection when a body came: civetweb would read the rest before the
+    // next request, with no time limit.
+    const bool unread = HasBody(conn);
     // Checked on the decoded path: an escaped dot hides nothing.
     if (HasHiddenSegment(path)) {
+        if (unread) mg_disable_connection_keep_alive(conn);
         mg_send_http_error(conn, 404, "%s", "Error 404: Not Found");
         return 404;
     }
     if (path.empty() || path == "/") {
+        if (unread) mg_disable_connection_keep_alive(conn);
         mg_response_header_start(conn, 302);
         mg_response_header_add(conn, "Location", "/index.htm", -1);
         mg_response_header_add(conn, "Content-Length", "0", -1);
@@ -273,13 +331,13 @@ int CWebServer::HandleRequest(mg_connection* conn) {
         if (!hasName || !IsCommandName(name)) {
             if (IsServedPath(path)) return ServeFile(conn, raw, path);
             SendTextReply(conn, 200,
-                          hasName ? "Form " + name + " is not defined" : "Missing form name");
+                          hasName ? "Form " + name + " is not defined" : "Missing form name", unread);
             return 200;
         }
     } else if (!UnderFormRoot(path, root)) {
         return ServeFile(conn, raw, path);
     } else if (!hasName) {
-        SendTextReply(conn, 200, "Missing form name");
+        SendTextReply(conn, 200, "Missing form name", unread);
         return 200;
     }
     return ServeCommand(conn, name);
@@ -295,6 +353,7 @@ int CWebServer::ServeFile(mg_connection* conn, const std::string& raw, const std
     // A plain path means the same to civetweb: it serves the file, the
     // folder's index or a CGI program itself.
     if (path == raw) return 0;
+    if (HasBody(conn)) mg_disable_connection_keep_alive(conn);
     // An escaped one names a file by its decoded name (no segment of it is
     // hidden: see HandleRequest); only plain files and folder indexes under
     // the root are served that way, behind the folder's password file as
@@ -400,11 +459,14 @@ int CWebServer::ServeCommand(mg_connection* conn, const std::string& name) {
         }
     });
     // While the server stops, the client is told not to send more on this
-    // connection.
+    // connection. So is it after a body in chunks: civetweb's reader leaves
+    // trailer lines after the zero chunk unread and then ends the
+    // connection, and one without them cannot be told apart.
+    const bool last = m_draining || IsChunked(conn);
     if (!known) {
-        SendTextReply(conn, 200, "Form " + name + " is not defined", m_draining);
+        SendTextReply(conn, 200, "Form " + name + " is not defined", last);
         return 200;
     }
-    SendTextReply(conn, 200, request.GetReply(), m_draining);
+    SendTextReply(conn, 200, request.GetReply(), last);
     return 200;
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -61,6 +62,27 @@ std::string Get(int port, const std::string& path, const std::string& extraHeade
                               extraHeaders + "\r\n");
 }
 
+// A slow body ended at the request time (1500 ms), or at most one wait for
+// a byte beyond it, with 408.
+void ExpectEndedAtTheRequestTime(const std::string& reply, long ms) {
+    EXPECT_EQ(StatusOf(reply), 408) << reply.substr(0, 200);
+    EXPECT_EQ(BodyOf(reply), "request body too slow");
+    EXPECT_GE(ms, 1500);
+    EXPECT_LT(ms, 4500);
+}
+
+// Half a second after the slow clients started, another client asks for
+// the version; then the slow ones are waited for. The reply, and in ms
+// how long it took.
+std::string VersionMeanwhile(int port, std::vector<std::thread>& clients, long& ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Clock::time_point asked = Clock::now();
+    const std::string version = Get(port, "/Lumeno/version");
+    ms = MillisecondsSince(asked);
+    for (std::thread& c : clients) c.join();
+    return version;
+}
+
 TEST(HostileRequestTest, TrickledBodiesEndAtTheRequestTime) {
     CServerFixture server;
     server.SetIni("common", "num_threads", "2");
@@ -78,18 +100,9 @@ TEST(HostileRequestTest, TrickledBodiesEndAtTheRequestTime) {
                             std::chrono::seconds(20));
         });
     // Meanwhile another client is served once the slow ones are ended.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Clock::time_point asked = Clock::now();
-    const std::string version = Get(server.Port(), "/Lumeno/version");
-    const long versionMs = MillisecondsSince(asked);
-    for (std::thread& c : clients) c.join();
-    for (const CTrickle& t : trickles) {
-        EXPECT_EQ(StatusOf(t.reply), 408) << t.reply.substr(0, 200);
-        EXPECT_EQ(BodyOf(t.reply), "request body too slow");
-        // The request time and at most one wait for a byte beyond it.
-        EXPECT_GE(t.answeredMs, 1500);
-        EXPECT_LT(t.answeredMs, 4500);
-    }
+    long versionMs;
+    const std::string version = VersionMeanwhile(server.Port(), clients, versionMs);
+    for (const CTrickle& t : trickles) ExpectEndedAtTheRequestTime(t.reply, t.answeredMs);
     EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
     EXPECT_LT(versionMs, 6000);
     EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
@@ -173,11 +186,8 @@ TEST(HostileRequestTest, SlowBodiesBeyondTheThreadsAreClosedAfterTheir408) {
         });
     }
     // Meanwhile another client waits its turn behind them and is served.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Clock::time_point asked = Clock::now();
-    const std::string version = Get(server.Port(), "/Lumeno/version");
-    const long versionMs = MillisecondsSince(asked);
-    for (std::thread& c : clients) c.join();
+    long versionMs;
+    const std::string version = VersionMeanwhile(server.Port(), clients, versionMs);
     for (size_t i = 0; i < slow.size(); ++i) {
         EXPECT_EQ(StatusOf(slow[i].reply), kinds[i % 4].status) << i << ": " << slow[i].reply.substr(0, 200);
         EXPECT_EQ(BodyOf(slow[i].reply), kinds[i % 4].body) << i;
@@ -187,6 +197,158 @@ TEST(HostileRequestTest, SlowBodiesBeyondTheThreadsAreClosedAfterTheir408) {
     // would otherwise hold a thread.
     EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
     EXPECT_LT(versionMs, 10000);
+    EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
+}
+
+// Sends the headers, then a byte of body every gap, reading what comes
+// back, until the server ends the connection or the time is up. What came
+// and when the server ended the connection (-1: it did not).
+struct CSlowBody {
+    std::string reply;
+    long closedMs = -1;
+};
+
+CSlowBody TrickleUntilClosed(int fd, const std::string& headers, std::chrono::milliseconds gap,
+                             std::chrono::milliseconds limit) {
+    CSlowBody result;
+    const Clock::time_point start = Clock::now();
+    send(fd, headers.data(), headers.size(), MSG_NOSIGNAL);
+    timeval tv{0, static_cast<suseconds_t>(gap.count() * 1000)};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    while (Clock::now() - start < limit) {
+        send(fd, "x", 1, MSG_NOSIGNAL);
+        char buffer[4096];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) result.reply.append(buffer, static_cast<size_t>(got));
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            result.closedMs = MillisecondsSince(start);
+            break;
+        }
+    }
+    return result;
+}
+
+// The descriptors a process holds open.
+int OpenDescriptors(pid_t pid) {
+    int count = 0;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!dir) return -1;
+    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
+}
+
+// True once the predicate holds, false when seconds pass first.
+template <typename Predicate>
+bool Eventually(Predicate holds, int seconds = 20) {
+    const Clock::time_point start = Clock::now();
+    while (!holds()) {
+        if (Clock::now() - start > std::chrono::seconds(seconds)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(HostileRequestTest, BodiesLeftUnreadHoldNoThreadBeyondTheRequestTime) {
+    // Requests answered without their body read, and a CGI program that
+    // civetweb feeds the body: as many slow bodies as threads, and a normal
+    // client meanwhile.
+    struct CUnread {
+        std::string root;
+        const char* target;
+        int status;
+        const char* body;
+    };
+    const CUnread cases[] = {
+        {"/Lumeno", "/", 302, ""},
+        {"/Lumeno", "/Lumeno", 200, "Missing form name"},
+        {"/Lumeno", "/index%2ehtm", 200, nullptr},
+        {"/Lumeno", "/pub/%2ehidden", 404, nullptr},
+        // civetweb's answer once the program's input is cut.
+        {"/Lumeno", "/cgi-bin/count.sh", 500, nullptr},
+        {"", "/x/nothing", 200, "Form nothing is not defined"},
+        {"", "/x", 200, "Missing form name"},
+        {"", "/cgi-bin/count.sh", 500, nullptr},
+    };
+    for (const std::string root : {"/Lumeno", ""}) {
+        std::vector<const CUnread*> mine;
+        for (const auto& c : cases)
+            if (c.root == root) mine.push_back(&c);
+        CServerFixture server;
+        server.SetIni("common", "web_form_root", root);
+        server.SetIni("common", "num_threads", std::to_string(mine.size()));
+        server.SetIni("common", "request_timeout_ms", "1500");
+        ASSERT_TRUE(server.Prepare());
+        const std::string web = server.Dir() + "/web";
+        ASSERT_EQ(mkdir((web + "/cgi-bin").c_str(), 0755), 0);
+        const std::string script = web + "/cgi-bin/count.sh";
+        std::ofstream(script) << "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\nwc -c\n";
+        ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+        ASSERT_TRUE(server.Start()) << server.Output();
+        std::vector<CSlowBody> slow(mine.size());
+        std::vector<std::thread> clients;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            clients.emplace_back([&, i] {
+                const int fd = ConnectLoopback(server.Port());
+                if (fd < 0) return;
+                slow[i] = TrickleUntilClosed(
+                    fd, std::string("POST ") + mine[i]->target + " HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\n",
+                    std::chrono::milliseconds(300), std::chrono::seconds(12));
+                close(fd);
+            });
+        }
+        long versionMs;
+        const std::string version = VersionMeanwhile(server.Port(), clients, versionMs);
+        for (size_t i = 0; i < mine.size(); ++i) {
+            const auto& c = *mine[i];
+            const std::string what = "'" + root + "' " + c.target;
+            // The request time and a wait for a byte beyond it, at most.
+            EXPECT_GE(slow[i].closedMs, 0) << what << ": the connection was held\n" << slow[i].reply.substr(0, 300);
+            EXPECT_LT(slow[i].closedMs, 4500) << what;
+            EXPECT_EQ(slow[i].reply.find("HTTP/", 1), std::string::npos) << what << ": more than one reply";
+            EXPECT_EQ(StatusOf(slow[i].reply), c.status) << what << "\n" << slow[i].reply.substr(0, 300);
+            EXPECT_NE(slow[i].reply.find("\r\nConnection: close\r\n"), std::string::npos) << what;
+            if (c.body) {
+                EXPECT_EQ(BodyOf(slow[i].reply), c.body) << what;
+            }
+        }
+        EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01") << "'" << root << "'";
+        EXPECT_LT(versionMs, 6000) << "'" << root << "'";
+    }
+}
+
+TEST(HostileRequestTest, ASlowBodyAboveAGapOfClosedDescriptorsEndsAtTheRequestTime) {
+    CServerFixture server;
+    server.SetIni("common", "num_threads", "4");
+    server.SetIni("common", "request_timeout_ms", "1500");
+    ASSERT_TRUE(server.Start()) << server.Output();
+    // Connections the server accepts (each a descriptor, lowest first),
+    // then slow ones above them; the first ones close, leaving a gap of
+    // closed descriptors below the slow ones.
+    const int before = OpenDescriptors(server.Pid());
+    std::vector<int> below;
+    for (int i = 0; i < 100; ++i) below.push_back(ConnectLoopback(server.Port()));
+    ASSERT_TRUE(Eventually([&] { return OpenDescriptors(server.Pid()) >= before + 100; }));
+    std::vector<int> above;
+    for (int i = 0; i < 4; ++i) above.push_back(ConnectLoopback(server.Port()));
+    ASSERT_TRUE(Eventually([&] { return OpenDescriptors(server.Pid()) >= before + 104; }));
+    for (int fd : below) close(fd);
+    ASSERT_TRUE(Eventually([&] { return OpenDescriptors(server.Pid()) <= before + 4; }));
+    std::vector<CSlowBody> slow(above.size());
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < above.size(); ++i) {
+        clients.emplace_back([&, i] {
+            slow[i] = TrickleUntilClosed(
+                above[i], "POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nContent-Length: 4096\r\n\r\nmsg=",
+                std::chrono::milliseconds(300), std::chrono::seconds(12));
+            close(above[i]);
+        });
+    }
+    long versionMs;
+    const std::string version = VersionMeanwhile(server.Port(), clients, versionMs);
+    for (const CSlowBody& s : slow) ExpectEndedAtTheRequestTime(s.reply, s.closedMs);
+    EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
+    EXPECT_LT(versionMs, 6000);
     EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
 }
 
