@@ -186,6 +186,9 @@ int RunServer(int mode) {
     sigaddset(&signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file size limit fails the write that reaches it (the log says so)
+    // instead of ending the server.
+    signal(SIGXFSZ, SIG_IGN);
 
     auto state = std::make_unique<CServerState>();
     state->config.Load(dir, base, state->db, state->sessions);
