@@ -23,6 +23,10 @@ const char kCgiStarter[] =
     "-SSERVER_SOFTWARE=Lumeno/1.4 /bin/sh -c "
     "'case \"$0\" in */*) exec \"$0\" ;; *) exec \"./$0\" ;; esac'";
 
+// How long the health path waits for the database's answer: below the
+// time HAProxy gives a check.
+const int kHealthBoundMs = 1000;
+
 // The command name: the second segment of the path.
 bool SecondSegment(const std::string& path, std::string& name) {
     size_t first = path.find('/');
@@ -115,7 +119,10 @@ void CWebServer::ContextStopper::operator()(mg_context* context) const {
     mg_stop(context);
 }
 
-CWebServer::CWebServer(CServerState& state) : m_state(state) {}
+CWebServer::CWebServer(CServerState& state)
+    : m_state(state),
+      m_health([&state](std::string& error) { return state.db.Ping(kHealthBoundMs, error); },
+               std::chrono::milliseconds(kHealthBoundMs)) {}
 
 CWebServer::~CWebServer() {
     Stop();
@@ -248,6 +255,7 @@ int CWebServer::HandleRequest(mg_connection* conn) {
         SendTextReply(conn, 400, "Bad Request: the path holds a NUL character", true);
         return 400;
     }
+    if (path == "/health" && strcmp(info->request_method, "GET") == 0) return ServeHealth(conn);
     // Checked on the decoded path: an escaped dot hides nothing.
     if (HasHiddenSegment(path)) {
         mg_send_http_error(conn, 404, "%s", "Error 404: Not Found");
@@ -361,6 +369,15 @@ int CWebServer::ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::s
         if (late && body.size() < length) return 408;
     }
     return 200;
+}
+
+int CWebServer::ServeHealth(mg_connection* conn) {
+    const bool stopping = m_draining;
+    const bool healthy = !stopping && m_health.Healthy();
+    SendTextReply(conn, healthy ? 200 : 503,
+                  healthy ? "ok" : stopping ? "stopping" : "the database does not answer",
+                  m_draining);
+    return healthy ? 200 : 503;
 }
 
 int CWebServer::ServeCommand(mg_connection* conn, const std::string& name) {

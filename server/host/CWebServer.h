@@ -7,6 +7,7 @@
 #include "CBodyDeadlines.h"
 #include "CCommandExecutor.h"
 #include "CConnectionSockets.h"
+#include "CHealthCheck.h"
 #include "CServerState.h"
 
 #include <atomic>
@@ -55,6 +56,9 @@ private:
     void AnswerRequestWithoutPath(mg_connection* conn);
     int HandleRequest(mg_connection* conn);
     int ServeCommand(mg_connection* conn, const std::string& name);
+    // GET /health: 200 while the database answers, else 503 (also from the
+    // start of a planned stop on).
+    int ServeHealth(mg_connection* conn);
     // 200 when the body was read; else the status to refuse it with.
     int ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::string& body);
     // A path that is no command: civetweb's (0) when it holds no escapes,
@@ -74,6 +78,7 @@ private:
     std::vector<int> m_listeners;
     std::atomic<int> m_inFlight{0};
     std::atomic<bool> m_draining{false};
+    CHealthCheck m_health;
     std::string m_documentRoot;
     std::string m_error;
 };
