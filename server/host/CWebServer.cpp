@@ -129,14 +129,24 @@ CWebServer::~CWebServer() {
 }
 
 void CWebServer::Stop() {
+    if (m_context) {
+        StopListening();
+        // civetweb looks at its stop flag only between waits of up to two
+        // seconds: its accept loop and the threads of idle connections are
+        // woken, so an idle server stops at once.
+        for (int fd : m_stoppedListeners) WakeListener(fd);
+        ShutConnections(m_port);
+    }
     m_context.reset();
     m_listeners.clear();
+    m_stoppedListeners.clear();
 }
 
 void CWebServer::StopListening() {
     m_draining = true;
     for (int fd : m_listeners) {
-        if (!::StopListening(fd)) LogMessage("cannot close the listening socket %d\n", fd);
+        if (::StopListening(fd)) m_stoppedListeners.push_back(fd);
+        else LogMessage("cannot close the listening socket %d\n", fd);
     }
     m_listeners.clear();
 }
@@ -372,7 +382,7 @@ int CWebServer::ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::s
 }
 
 int CWebServer::ServeHealth(mg_connection* conn) {
-    const bool stopping = m_draining;
+    const bool stopping = m_healthRefused || m_draining;
     const bool healthy = !stopping && m_health.Healthy();
     SendTextReply(conn, healthy ? 200 : 503,
                   healthy ? "ok" : stopping ? "stopping" : "the database does not answer",

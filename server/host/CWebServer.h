@@ -35,6 +35,9 @@ public:
     // the replies of the requests still served (and of those that come on
     // connections already open) close their connection.
     void StopListening();
+    // From now on the health path answers 503 (a planned stop's grace:
+    // a load balancer takes the server out while it still serves).
+    void RefuseHealthChecks() { m_healthRefused = true; }
     // Requests being served now (begun, reply not yet written); a file that
     // civetweb serves itself counts only until it takes the request over.
     int RequestsInFlight() const { return m_inFlight.load(); }
@@ -76,9 +79,11 @@ private:
     std::unique_ptr<mg_context, ContextStopper> m_context;
     int m_port = -1;
     std::vector<int> m_listeners;
+    std::vector<int> m_stoppedListeners;  // civetweb's, once StopListening took them
     std::atomic<int> m_inFlight{0};
     std::atomic<bool> m_draining{false};
     CHealthCheck m_health;
+    std::atomic<bool> m_healthRefused{false};
     std::string m_documentRoot;
     std::string m_error;
 };

@@ -1,7 +1,8 @@
 // The health path a load balancer checks: GET /health answers 200 when the
 // server's own database takes a trivial statement within a short bound and
 // 503 otherwise, whatever the form root, the files and the commands under
-// way.
+// way; during a planned stop's stop_grace_ms it answers 503 while everything
+// else is still served.
 #include "HostTestUtil.h"
 #include "Programs.h"
 #include "ServerFixture.h"
@@ -84,6 +85,47 @@ TEST_P(HealthCheckTest, AnswersWithinItsBoundBesideALongCommand) {
         EXPECT_EQ(running.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
             << "the long command ended before the check: " << running.get();
         ASSERT_TRUE(server->Stop(SIGKILL));
+    }
+}
+
+TEST_P(HealthCheckTest, DuringTheStopGraceOnlyHealthFails) {
+    // SIGTERM, then after stop_grace_ms the stop as before; a second signal
+    // ends the grace at once.
+    const int kGraceMs = 2000;
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "a second SIGTERM" : "one SIGTERM");
+        std::string failure;
+        auto server = StartSeeded(GetParam(), {{"stop_grace_ms", std::to_string(kGraceMs)}}, failure);
+        ASSERT_TRUE(server) << failure;
+        const int kept = ConnectLoopback(server->Port());
+        ASSERT_GE(kept, 0);
+        const std::string version = "GET /Lumeno/version HTTP/1.1\r\nHost: lumeno\r\n\r\n";
+        ASSERT_EQ(send(kept, version.data(), version.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(version.size()));
+        ASSERT_TRUE(WholeReply(ReadReply(kept, 10)));
+
+        const Clock::time_point signalled = Clock::now();
+        kill(server->Pid(), SIGTERM);
+        double seconds = 0;
+        EXPECT_EQ(Health(*server, seconds), 503);
+        // New connections and kept-alive ones are served as before.
+        EXPECT_EQ(server->Command("version"), "Lumeno Official Version v2.01");
+        ASSERT_EQ(send(kept, version.data(), version.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(version.size()));
+        const std::string reply = ReadReply(kept, 10);
+        EXPECT_EQ(BodyOf(reply), "Lumeno Official Version v2.01") << reply;
+        EXPECT_EQ(reply.find("Connection: close"), std::string::npos) << reply;
+        close(kept);
+        if (second) kill(server->Pid(), SIGTERM);
+        ASSERT_TRUE(server->Stop(0, 30000));
+        EXPECT_EQ(server->ExitCode(), 0);
+        const double stopped = SecondsSince(signalled);
+        if (second) {
+            EXPECT_LT(stopped, kGraceMs / 1000.0);
+        } else {
+            EXPECT_GE(stopped, kGraceMs / 1000.0);
+            EXPECT_LT(stopped, kGraceMs / 1000.0 + 1.0);
+        }
     }
 }
 
