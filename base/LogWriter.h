@@ -1,6 +1,8 @@
 // The program's log writer: printf-style lines to "<program folder>/<base
-// name>.log" and/or standard output, by log level. Every write is flushed.
-// Safe to call from several threads.
+// name>.log" and/or standard output, by log level. Every line reaches the
+// file at once, whole or not at all: lines the file cannot take (a full
+// disk) are told once on standard error and counted in the file once it
+// takes lines again. Safe to call from several threads.
 #pragma once
 
 #include "CListString.h"
@@ -24,6 +26,5 @@ void SetLogFileName(const char* path);
 // The file the log goes to (the default name once the first write set it).
 CListString GetLogFileName();
 // Also copies every line to standard error at levels 1 to 3 (a service's
-// standard error is its journal); a log file that cannot be opened is then
-// reported there once.
+// standard error is its journal).
 void SetLogCopyToStderr(bool copy);

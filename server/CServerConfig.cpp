@@ -185,12 +185,16 @@ bool CServerConfig::Load(const std::string& dir, const std::string& base, CDbCon
     readLimit("request_timeout_ms", requestTimeoutMs, 100, 3600000);
     readLimit("keep_alive_timeout_ms", keepAliveTimeoutMs, 100, 3600000);
     readLimit("max_request_kb", maxRequestKb, 16, 1024 * 1024);
-    // 0 is a usable drain time: only a number that is there counts.
-    std::string drain;
-    if (ReadIniValue(path.c_str(), kBlock, "common", "drain_timeout_ms", drain) == 1 &&
-        !drain.empty() && drain.size() <= 7 &&
-        drain.find_first_not_of("0123456789") == std::string::npos && atol(drain.c_str()) <= 3600000)
-        drainTimeoutMs = atoi(drain.c_str());
+    // 0 is a usable time: only a number that is there counts.
+    auto readMilliseconds = [&](const char* key, int& field) {
+        std::string value;
+        if (ReadIniValue(path.c_str(), kBlock, "common", key, value) == 1 && !value.empty() &&
+            value.size() <= 7 && value.find_first_not_of("0123456789") == std::string::npos &&
+            atol(value.c_str()) <= 3600000)
+            field = atoi(value.c_str());
+    };
+    readMilliseconds("drain_timeout_ms", drainTimeoutMs);
+    readMilliseconds("stop_grace_ms", stopGraceMs);
     std::string readers;
     if (ReadIniValue(path.c_str(), kBlock, "common", "read_connections", readers) == 1)
         readConnections = std::max(0, std::min(atoi(readers.c_str()), kMostReadConnections));

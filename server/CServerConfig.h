@@ -67,6 +67,9 @@ public:
     // requests it has finish and send their replies, for at most this long
     // (0: it stops at once).
     int drainTimeoutMs = kDefaultDrainTimeoutMs;
+    // Before that, for this long the health path answers 503 while
+    // everything else is served as before (0: no grace).
+    int stopGraceMs = 0;
 
     static const int kDefaultNumThreads = 1536;
     static const int kDefaultConnectionQueue = 256;

@@ -8,6 +8,8 @@
 #include "QueryShape.h"
 #include "ResultText.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -300,6 +302,35 @@ bool CDbConnectionBase::ExecuteOn(CSqlStatement& statement, const CDbOptions& op
     }
 }
 
+bool CDbConnectionBase::Ping(int timeoutMs, std::string& error) {
+    CLease lease(m_ping);
+    Ready(m_ping, m_generation.load(), [this](bool main) { return MakeSession(main); });
+    // In auto-commit whatever the commit type: no transaction stays open
+    // between checks.
+    CDbOptions options = GetOptions();
+    options.commitType = 1;
+    for (int attempt = 0;; ++attempt) {
+        CDbSession& session = lease.Session();
+        if (!session.EnsureOpen(options, error)) return false;
+        session.SetDeadline(CDbSession::Clock::now() + std::chrono::milliseconds(timeoutMs),
+                            std::max(1, (timeoutMs + 999) / 1000));
+        std::unique_ptr<CDbCursor> cursor =
+            session.OpenQuery(CSqlStatement(session.PingSql().c_str()), options, 1, error);
+        if (cursor) {
+            CResultSet rows;
+            bool ended = false;
+            const int read = FillResultSet(*cursor, 1, false, rows, ended, error);
+            session.EndQuery(std::move(cursor), ended, read >= 1, options);
+            if (read == 1) return true;
+            if (read == 0) error = "the health check's statement gave no row";
+        }
+        session.QueryFailed(options);
+        // The database may be back: a connection found gone logs on again.
+        if (attempt == 0 && session.ConnectionLost()) continue;
+        return false;
+    }
+}
+
 bool CDbConnectionBase::SelectPrepare(const char* sql, CListString& slotId,
                                       CListString& errorText) {
     slotId = "";
@@ -480,6 +511,7 @@ std::vector<CDbConnectionBase::CLane*> CDbConnectionBase::AllLanes() {
         for (auto& lane : m_readers) lanes.push_back(lane.get());
     }
     for (CLane& lane : m_slotLanes) lanes.push_back(&lane);
+    lanes.push_back(&m_ping);
     lanes.push_back(&m_main);
     return lanes;
 }

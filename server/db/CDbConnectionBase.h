@@ -71,6 +71,12 @@ public:
     CListString GetErrorText() const;
     int GetErrorCode() const;
 
+    // True when the database answers a trivial statement within timeoutMs
+    // (a connection found gone is logged on again first); false with the
+    // error. It runs on a connection of its own, so it never waits behind
+    // another operation, and changes no error text of the object.
+    bool Ping(int timeoutMs, std::string& error);
+
     // Queries run on this many reader sessions besides the main one while
     // the commit type is not 0 (0: everything on the main session). Set
     // before the first operation.
@@ -169,6 +175,7 @@ private:
     int m_timeoutSeconds = 0;
 
     CLane m_main;
+    CLane m_ping;  // Ping's own
     std::vector<std::unique_ptr<CLane>> m_readers;
     // One per slot, for paged cursors that hold a snapshot of their
     // connection; opened on first use and kept.

@@ -50,6 +50,9 @@ public:
     // True when the last failure was the connection going away (the call
     // may be run again: the session logs on again first).
     virtual bool ConnectionLost() const { return false; }
+    // A statement that reads the database and costs nothing, for a health
+    // check.
+    virtual std::string PingSql() const { return "select 1"; }
     // Forgets prepared statements kept for reuse (the schema may have changed).
     virtual void ClearCache() = 0;
     // The calls that follow must end by deadline; seconds is what the

@@ -24,6 +24,10 @@ const char kCgiStarter[] =
     "-SSERVER_SOFTWARE=Lumeno/1.4 /bin/sh -c "
     "'case \"$0\" in */*) exec \"$0\" ;; *) exec \"./$0\" ;; esac'";
 
+// How long the health path waits for the database's answer: below the
+// time HAProxy gives a check.
+const int kHealthBoundMs = 1000;
+
 // The command name: the second segment of the path.
 bool SecondSegment(const std::string& path, std::string& name) {
     size_t first = path.find('/');
@@ -151,21 +155,34 @@ void CWebServer::ContextStopper::operator()(mg_context* context) const {
     mg_stop(context);
 }
 
-CWebServer::CWebServer(CServerState& state) : m_state(state) {}
+CWebServer::CWebServer(CServerState& state)
+    : m_state(state),
+      m_health([&state](std::string& error) { return state.db.Ping(kHealthBoundMs, error); },
+               std::chrono::milliseconds(kHealthBoundMs)) {}
 
 CWebServer::~CWebServer() {
     Stop();
 }
 
 void CWebServer::Stop() {
+    if (m_context) {
+        StopListening();
+        // civetweb looks at its stop flag only between waits of up to two
+        // seconds: its accept loop and the threads of idle connections are
+        // woken, so an idle server stops at once.
+        for (int fd : m_stoppedListeners) WakeListener(fd);
+        ShutConnections(m_port);
+    }
     m_context.reset();
     m_listeners.clear();
+    m_stoppedListeners.clear();
 }
 
 void CWebServer::StopListening() {
     m_draining = true;
     for (int fd : m_listeners) {
-        if (!::StopListening(fd)) LogMessage("cannot close the listening socket %d\n", fd);
+        if (::StopListening(fd)) m_stoppedListeners.push_back(fd);
+        else LogMessage("cannot close the listening socket %d\n", fd);
     }
     m_listeners.clear();
 }
@@ -304,6 +321,7 @@ int CWebServer::HandleRequest(mg_connection* conn) {
     // connection when a body came: civetweb would read the rest before the
     // next request, with no time limit.
     const bool unread = HasBody(conn);
+    if (path == "/health" && strcmp(info->request_method, "GET") == 0) return ServeHealth(conn, unread);
     // Checked on the decoded path: an escaped dot hides nothing.
     if (HasHiddenSegment(path)) {
         if (unread) mg_disable_connection_keep_alive(conn);
@@ -420,6 +438,15 @@ int CWebServer::ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::s
         if (late && body.size() < length) return 408;
     }
     return 200;
+}
+
+int CWebServer::ServeHealth(mg_connection* conn, bool unread) {
+    const bool stopping = m_healthRefused || m_draining;
+    const bool healthy = !stopping && m_health.Healthy();
+    SendTextReply(conn, healthy ? 200 : 503,
+                  healthy ? "ok" : stopping ? "stopping" : "the database does not answer",
+                  m_draining || unread);
+    return healthy ? 200 : 503;
 }
 
 int CWebServer::ServeCommand(mg_connection* conn, const std::string& name) {

@@ -7,6 +7,7 @@
 #include "CBodyDeadlines.h"
 #include "CCommandExecutor.h"
 #include "CConnectionSockets.h"
+#include "CHealthCheck.h"
 #include "CServerState.h"
 
 #include <atomic>
@@ -34,6 +35,9 @@ public:
     // the replies of the requests still served (and of those that come on
     // connections already open) close their connection.
     void StopListening();
+    // From now on the health path answers 503 (a planned stop's grace:
+    // a load balancer takes the server out while it still serves).
+    void RefuseHealthChecks() { m_healthRefused = true; }
     // Requests being served now (begun, reply not yet written); a file that
     // civetweb serves itself counts only until it takes the request over.
     int RequestsInFlight() const { return m_inFlight.load(); }
@@ -55,6 +59,10 @@ private:
     void AnswerRequestWithoutPath(mg_connection* conn);
     int HandleRequest(mg_connection* conn);
     int ServeCommand(mg_connection* conn, const std::string& name);
+    // GET /health: 200 while the database answers, else 503 (also from the
+    // start of a planned stop on). A body that came with it stays unread,
+    // so the reply then ends the connection.
+    int ServeHealth(mg_connection* conn, bool unread);
     // 200 when the body was read; else the status to refuse it with.
     int ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::string& body);
     // A path that is no command: civetweb's (0) when it holds no escapes,
@@ -72,8 +80,11 @@ private:
     std::unique_ptr<mg_context, ContextStopper> m_context;
     int m_port = -1;
     std::vector<int> m_listeners;
+    std::vector<int> m_stoppedListeners;  // civetweb's, once StopListening took them
     std::atomic<int> m_inFlight{0};
     std::atomic<bool> m_draining{false};
+    CHealthCheck m_health;
+    std::atomic<bool> m_healthRefused{false};
     std::string m_documentRoot;
     std::string m_error;
 };

@@ -1,7 +1,7 @@
 // Entry of the data-service server (Lumeno over ODBC, lumenolite over an
 // SQLite file): command line, single instance, configuration, database,
-// plug-in, web server, then the event loop until SIGINT or SIGTERM, and the
-// drain of the requests in flight.
+// plug-in, web server, then the event loop until SIGINT or SIGTERM, the
+// grace for a load balancer and the drain of the requests in flight.
 #include "CInstanceLock.h"
 #include "CServerState.h"
 #include "CServiceManager.h"
@@ -125,6 +125,27 @@ void EventLoop(CServerState& state, const sigset_t& signals) {
     }
 }
 
+// Waits one pass at most; true when SIGINT or SIGTERM came.
+bool StopSignalled(const sigset_t& signals) {
+    const struct timespec timeout = {0, kPassNanoseconds};
+    const int sig = sigtimedwait(&signals, nullptr, &timeout);
+    return sig == SIGINT || sig == SIGTERM;
+}
+
+// The first step of a planned stop, for graceMs: the health path answers
+// 503, so that a load balancer takes the server out while everything else
+// is served as before and no request is on its way when the connections
+// close. A second SIGINT or SIGTERM ends it.
+void Grace(CWebServer& web, const sigset_t& signals, int graceMs) {
+    if (graceMs <= 0) return;
+    web.RefuseHealthChecks();
+    LogMessage("the health check fails for stop_grace_ms (%d ms) before the stop\n", graceMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    while (std::chrono::steady_clock::now() < until) {
+        if (StopSignalled(signals)) return;
+    }
+}
+
 // A planned stop: no new connection is taken, and the requests being served
 // finish and send their replies, for at most drainMs. Connections that sit
 // idle are not waited for; a second SIGINT or SIGTERM ends the wait.
@@ -137,9 +158,7 @@ void Drain(CWebServer& web, const sigset_t& signals, int drainMs) {
                        web.RequestsInFlight());
             return;
         }
-        const struct timespec timeout = {0, kPassNanoseconds};
-        const int sig = sigtimedwait(&signals, nullptr, &timeout);
-        if (sig == SIGINT || sig == SIGTERM) return;
+        if (StopSignalled(signals)) return;
     }
 }
 
@@ -186,6 +205,9 @@ int RunServer(int mode) {
     sigaddset(&signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file size limit fails the write that reaches it (the log says so)
+    // instead of ending the server.
+    signal(SIGXFSZ, SIG_IGN);
 
     auto state = std::make_unique<CServerState>();
     state->config.Load(dir, base, state->db, state->sessions);
@@ -208,6 +230,7 @@ int RunServer(int mode) {
             EventLoop(*state, signals);
             NotifyServiceManager("STOPPING=1");
             LogMessage("Lumeno stopping\n");
+            Grace(web, signals, state->config.stopGraceMs);
             Drain(web, signals, state->config.drainTimeoutMs);
             web.Stop();
         }

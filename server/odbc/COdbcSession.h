@@ -49,6 +49,11 @@ public:
     bool ConnectionLost() const override { return m_lost; }
     // PostgreSQL holds a paged query's rows for the session, no snapshot.
     bool CursorHoldsSnapshot() const override { return !m_postgres; }
+    // An SQLite file is read (its schema); other databases answer a select
+    // without a table.
+    std::string PingSql() const override {
+        return m_dbms == "SQLite" ? "select count(*) from sqlite_master" : "select 1";
+    }
     void ClearCache() override { m_cache.Clear(); }
     void SetDeadline(Clock::time_point deadline, int seconds) override;
     void Close() override;

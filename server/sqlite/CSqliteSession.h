@@ -32,6 +32,8 @@ public:
                  std::string& error) override;
     std::unique_ptr<CDbCursor> OpenPaged(const CSqlStatement& statement, const CDbOptions& options,
                                          bool& noColumns, std::string& error) override;
+    // Reads the file's schema: a file that went bad fails it.
+    std::string PingSql() const override { return "select count(*) from sqlite_master"; }
     void ClearCache() override { m_cache.Clear(); }
     void SetDeadline(Clock::time_point deadline, int seconds) override;
     void Close() override;

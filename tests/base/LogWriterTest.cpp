@@ -92,7 +92,8 @@ TEST_F(LogWriter, UnopenableFileIsSkippedAndRetried) {
     EXPECT_EQ(LogMessage("lost\n"), 5);
     dir.MakeDir("later");
     LogMessage("kept\n");
-    EXPECT_EQ(TempDir::Read(path), "kept\n");
+    EXPECT_EQ(TempDir::Read(path),
+              "the log file could not be written (No such file or directory); lines lost: 1\nkept\n");
 }
 
 TEST_F(LogWriter, TheStderrCopyHasEveryLineTheLevelWrites) {

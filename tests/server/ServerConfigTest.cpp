@@ -125,28 +125,28 @@ TEST(ServerConfigTest, FloorsDefaultsAndDatabaseOptions) {
 TEST(ServerConfigTest, WebServerLimitsKeepTheirDefaultsUnlessUsable) {
     const struct {
         const char* lines;
-        int threads, queue, requestMs, keepAliveMs, requestKb, setTime, drainMs;
+        int threads, queue, requestMs, keepAliveMs, requestKb, setTime, drainMs, graceMs;
     } cases[] = {
         {"", CServerConfig::kDefaultNumThreads, CServerConfig::kDefaultConnectionQueue,
          CServerConfig::kDefaultRequestTimeoutMs, CServerConfig::kDefaultKeepAliveTimeoutMs,
-         CServerConfig::kDefaultMaxRequestKb, 0, CServerConfig::kDefaultDrainTimeoutMs},
+         CServerConfig::kDefaultMaxRequestKb, 0, CServerConfig::kDefaultDrainTimeoutMs, 0},
         {"num_threads=64\nconnection_queue=10\nrequest_timeout_ms=800\nkeep_alive_timeout_ms=300\n"
-         "max_request_kb=512\nenable_set_time=1\ndrain_timeout_ms=2500\n",
-         64, 10, 800, 300, 512, 1, 2500},
+         "max_request_kb=512\nenable_set_time=1\ndrain_timeout_ms=2500\nstop_grace_ms=3000\n",
+         64, 10, 800, 300, 512, 1, 2500, 3000},
         // No drain: the server stops at once.
         {"drain_timeout_ms=0\n", CServerConfig::kDefaultNumThreads,
          CServerConfig::kDefaultConnectionQueue, CServerConfig::kDefaultRequestTimeoutMs,
-         CServerConfig::kDefaultKeepAliveTimeoutMs, CServerConfig::kDefaultMaxRequestKb, 0, 0},
+         CServerConfig::kDefaultKeepAliveTimeoutMs, CServerConfig::kDefaultMaxRequestKb, 0, 0, 0},
         // Nothing the web server could not run with: the default stays.
         {"num_threads=0\nconnection_queue=-1\nrequest_timeout_ms=5\nkeep_alive_timeout_ms=x\n"
-         "max_request_kb=1\nenable_set_time=2\ndrain_timeout_ms=-5\n",
+         "max_request_kb=1\nenable_set_time=2\ndrain_timeout_ms=-5\nstop_grace_ms=-5\n",
          CServerConfig::kDefaultNumThreads, CServerConfig::kDefaultConnectionQueue,
          CServerConfig::kDefaultRequestTimeoutMs, CServerConfig::kDefaultKeepAliveTimeoutMs,
-         CServerConfig::kDefaultMaxRequestKb, 0, CServerConfig::kDefaultDrainTimeoutMs},
-        {"drain_timeout_ms=x\n", CServerConfig::kDefaultNumThreads,
+         CServerConfig::kDefaultMaxRequestKb, 0, CServerConfig::kDefaultDrainTimeoutMs, 0},
+        {"drain_timeout_ms=x\nstop_grace_ms=x\n", CServerConfig::kDefaultNumThreads,
          CServerConfig::kDefaultConnectionQueue, CServerConfig::kDefaultRequestTimeoutMs,
          CServerConfig::kDefaultKeepAliveTimeoutMs, CServerConfig::kDefaultMaxRequestKb, 0,
-         CServerConfig::kDefaultDrainTimeoutMs},
+         CServerConfig::kDefaultDrainTimeoutMs, 0},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -162,6 +162,7 @@ TEST(ServerConfigTest, WebServerLimitsKeepTheirDefaultsUnlessUsable) {
         EXPECT_EQ(config.maxRequestKb, c.requestKb) << c.lines;
         EXPECT_EQ(config.enableSetTime, c.setTime) << c.lines;
         EXPECT_EQ(config.drainTimeoutMs, c.drainMs) << c.lines;
+        EXPECT_EQ(config.stopGraceMs, c.graceMs) << c.lines;
     }
 }
 

@@ -10,54 +10,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A duration of the configuration ("1500ms", "2s", "500" in ms) in seconds.
-double Seconds(const std::string& text) {
-    char* end = nullptr;
-    const double value = strtod(text.c_str(), &end);
-    const std::string unit = end ? end : "";
-    return unit == "s" ? value : unit == "m" ? value * 60 : value / 1000;
-}
-
-// The longest a hung server stays in, by the shipped check settings: the
-// check that first meets the hang may start up to inter after it, then
-// fall checks in a row time out, fastinter apart.
-double WorstTakeOut(const std::string& config) {
-    std::istringstream lines(config);
-    std::string line, word;
-    double inter = 2, fastinter = -1, check = -1;
-    int fall = 3;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        while (words >> word) w.push_back(word);
-        if (w.size() == 3 && w[0] == "timeout" && w[1] == "check") check = Seconds(w[2]);
-        if (w.empty() || w[0] != "default-server") continue;
-        for (size_t i = 1; i + 1 < w.size(); ++i) {
-            if (w[i] == "inter") inter = Seconds(w[i + 1]);
-            if (w[i] == "fastinter") fastinter = Seconds(w[i + 1]);
-            if (w[i] == "fall") fall = atoi(w[i + 1].c_str());
-        }
-    }
-    if (check < 0) check = inter;
-    if (fastinter < 0) fastinter = inter;
-    return inter + fall * check + (fall - 1) * fastinter;
-}
-
 }  // namespace
 
 TEST(HungServerTest, AHungServersClientsAreMovedWithinTheCheckTime)
 {
     ASSERT_EQ(CDeployCluster::Missing(), "");
-    const double worst = WorstTakeOut(CHaproxyFixture::ShippedConfig());
+    const double worst = CHaproxyFixture::CheckTimes(CHaproxyFixture::ShippedConfig()).WorstTakeOut();
     EXPECT_LE(worst, 6.0) << "the check settings leave a hung server in too long";
     CDeployCluster cluster;
     std::string error;

@@ -51,6 +51,16 @@ void WriteUntilStopped(CAddressClient& client, const std::string& name, std::ato
     }
 }
 
+// count loopback addresses whose clients HAProxy sends to the victim, then
+// two of the other server's; empty when they are not all found.
+std::vector<std::string> ClientAddresses(CDeployCluster& cluster, int victim, size_t count) {
+    std::vector<std::string> addresses = cluster.AddressesOf(victim, static_cast<int>(count));
+    const std::vector<std::string> others = cluster.AddressesOf(1 - victim, 2);
+    if (addresses.size() != count || others.size() != 2) return {};
+    addresses.insert(addresses.end(), others.begin(), others.end());
+    return addresses;
+}
+
 }  // namespace
 
 TEST(PlannedStopTest, EveryWriteThatLandedIsAcknowledgedThroughARestart)
@@ -61,11 +71,8 @@ TEST(PlannedStopTest, EveryWriteThatLandedIsAcknowledgedThroughARestart)
     ASSERT_TRUE(cluster.Start(error)) << error;
     const int port = cluster.Proxy().Port();
     const int victim = 0;
-    std::vector<std::string> addresses = cluster.AddressesOf(victim, 3);
-    const std::vector<std::string> others = cluster.AddressesOf(1 - victim, 2);
-    ASSERT_EQ(addresses.size(), 3u);
-    ASSERT_EQ(others.size(), 2u);
-    addresses.insert(addresses.end(), others.begin(), others.end());
+    const std::vector<std::string> addresses = ClientAddresses(cluster, victim, 3);
+    ASSERT_EQ(addresses.size(), 5u);
 
     std::atomic<bool> stop{false};
     std::vector<std::unique_ptr<CAddressClient>> clients;
@@ -93,13 +100,8 @@ TEST(PlannedStopTest, EveryWriteThatLandedIsAcknowledgedThroughARestart)
         EXPECT_TRUE(locked.get());
         ASSERT_TRUE(cluster.Server(victim).Start()) << cluster.Server(victim).Output();
         // Back in HAProxy once its health check has seen it up.
-        bool back = false;
-        for (int i = 0; i < 300 && !back; ++i) {
-            CAddressClient probe(addresses[0], port);
-            back = probe.Login() && cluster.ServerOf(probe.Session()) == victim;
-            if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_TRUE(back) << "HAProxy did not take the restarted server back";
+        EXPECT_TRUE(cluster.WaitForRoute(victim, addresses[0], std::chrono::seconds(30)))
+            << "HAProxy did not take the restarted server back";
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     stop = true;
@@ -132,4 +134,89 @@ TEST(PlannedStopTest, EveryWriteThatLandedIsAcknowledgedThroughARestart)
     }
     EXPECT_GE(inFlight, kRounds);
     EXPECT_GT(acked, 0);
+}
+
+// Writers that keep their connection to HAProxy alive and write every few
+// dozen milliseconds, from addresses of both servers, through rounds of
+// SIGTERM and start of one server with the stop_grace_ms the README gives:
+// HAProxy sends their requests over the server connections it keeps, which
+// sit idle in between; its check takes the stopping server out while it
+// still serves, so no request meets a connection the stop closes. No
+// writer sees an error; every acknowledged write is stored once, and no
+// other.
+TEST(PlannedStopTest, KeptAliveWritersSeeNoErrorThroughStops)
+{
+    ASSERT_EQ(CDeployCluster::Missing(), "");
+    CDeployCluster cluster;
+    std::string error;
+    ASSERT_TRUE(cluster.Start(error)) << error;
+    const int port = cluster.Proxy().Port();
+    const int victim = 0;
+    const std::vector<std::string> addresses = ClientAddresses(cluster, victim, 4);
+    ASSERT_EQ(addresses.size(), 6u);
+
+    struct CWriter {
+        std::vector<std::string> acked, failed;
+    };
+    std::atomic<bool> stop{false};
+    std::vector<CWriter> writers(addresses.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        threads.emplace_back([&, i] {
+            CAddressClient client(addresses[i], port, true);
+            if (!client.Login()) {
+                writers[i].failed.push_back("login");
+                return;
+            }
+            for (int step = 0; !stop; ++step) {
+                const std::string mark = "k-" + std::to_string(i) + "-" + std::to_string(step);
+                const std::string sql =
+                    "insert into t_bug_status (BG_BUG_ID, BG_STATUS_DATE, BG_STATUS_FROM,"
+                    " BG_STATUS_TO, BG_RESPONSIBLE) values (" +
+                    std::to_string(1 + step % CDeployCluster::kDefects) +
+                    ", '2026-12-11 09:00:00', '00-New', '01-Open', '" + mark + "')";
+                std::string reply;
+                const bool ok =
+                    client.Command("exec_sql", "sql=" + CServerFixture::Encode(sql), reply) &&
+                    reply == "success";
+                (ok ? writers[i].acked : writers[i].failed).push_back(ok ? mark : mark + ": " + reply);
+                // A little apart, as people work: the server connections
+                // HAProxy keeps sit idle in between.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 + step % 31));
+            }
+        });
+    }
+
+    const int kStops = 3;
+    for (int round = 0; round < kStops; ++round) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(cluster.Server(victim).Stop(SIGTERM, 60000));
+        EXPECT_EQ(cluster.Server(victim).ExitCode(), 0);
+        ASSERT_TRUE(cluster.Server(victim).Start()) << cluster.Server(victim).Output();
+        EXPECT_TRUE(cluster.WaitForRoute(victim, addresses[0], std::chrono::seconds(30)))
+            << "HAProxy did not take the restarted server back";
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    stop = true;
+    for (auto& thread : threads) thread.join();
+
+    size_t acked = 0;
+    for (size_t i = 0; i < writers.size(); ++i) {
+        acked += writers[i].acked.size();
+        EXPECT_TRUE(writers[i].failed.empty())
+            << addresses[i] << ": " << writers[i].failed.size() << " failed, the first "
+            << writers[i].failed.front();
+    }
+    // Each mark is written once: as many rows as marks and as acknowledged
+    // writes means each acknowledged one is there once and no other.
+    CAddressClient reader("127.0.0.1", cluster.Server(1 - victim).Port());
+    ASSERT_TRUE(reader.Login());
+    std::string reply;
+    ASSERT_TRUE(reader.Command(
+        "select", "sql=" + CServerFixture::Encode("select count(*) || '/' || count(distinct"
+                                                  " BG_RESPONSIBLE) from t_bug_status where"
+                                                  " BG_RESPONSIBLE like 'k-%'"),
+        reply));
+    EXPECT_EQ(reply, std::to_string(acked) + "/" + std::to_string(acked) + CDeployCluster::kLineSep);
+    EXPECT_GT(acked, 200u);
 }

@@ -20,6 +20,9 @@
 
 namespace {
 
+// What a loaded machine may add to a stop beyond its drain.
+const double kStopRoomSeconds = 0.5;
+
 // A request line and headers of one command as the client sends it.
 std::string CommandRequest(const std::string& cmd, const std::string& params,
                            bool keepAlive = false) {
@@ -199,9 +202,10 @@ TEST_P(LifecycleTest, WritesInFlightAtAStopGetTheirReplies) {
 TEST_P(LifecycleTest, AStopWaitsForNoIdleConnectionAndAtMostTheDrainTime) {
     // An idle kept-alive connection and a body that never ends would each
     // hold the server a minute.
+    const int kDrainMs = 1000;
     server->SetIni("common", "keep_alive_timeout_ms", "60000");
     server->SetIni("common", "request_timeout_ms", "60000");
-    server->SetIni("common", "drain_timeout_ms", "1000");
+    server->SetIni("common", "drain_timeout_ms", std::to_string(kDrainMs));
     ASSERT_TRUE(server->Prepare());
     ASSERT_TRUE(server->Start()) << server->Output();
     const int idle = SendOnNewConnection(server->Port(), CommandRequest("version", "", true));
@@ -214,10 +218,36 @@ TEST_P(LifecycleTest, AStopWaitsForNoIdleConnectionAndAtMostTheDrainTime) {
                         "Content-Length: 100\r\n\r\nsql=");
     ASSERT_GE(body, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto signalled = std::chrono::steady_clock::now();
     ASSERT_TRUE(server->Stop(SIGTERM, 30000));
+    EXPECT_LT(SecondsSince(signalled), kDrainMs / 1000.0 + kStopRoomSeconds);
     EXPECT_EQ(server->ExitCode(), 0);
     EXPECT_EQ(ReadUntilClosed(idle, 5), "");
     ReadUntilClosed(body, 5);
+}
+
+TEST_P(LifecycleTest, AnIdleServerStopsPromptly) {
+    // Nothing in flight: fresh, and with a kept-alive connection idle since
+    // its last reply, as HAProxy keeps its pool.
+    server->SetIni("common", "keep_alive_timeout_ms", "60000");
+    ASSERT_TRUE(server->Prepare());
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "an idle kept-alive connection" : "no connection");
+        ASSERT_TRUE(server->Start()) << server->Output();
+        int idle = -1;
+        if (connected) {
+            idle = SendOnNewConnection(server->Port(), CommandRequest("version", "", true));
+            ASSERT_GE(idle, 0);
+            ASSERT_TRUE(WholeReply(ReadReply(idle, 10)));
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        ASSERT_TRUE(server->Stop(SIGTERM, 30000));
+        EXPECT_LT(SecondsSince(signalled), kStopRoomSeconds);
+        EXPECT_EQ(server->ExitCode(), 0);
+        if (idle >= 0) {
+            EXPECT_EQ(ReadUntilClosed(idle, 5), "");
+        }
+    }
 }
 
 TEST_P(LifecycleTest, CommitTypeZeroCommitsAtStopPastAFailedStatement) {
