@@ -225,9 +225,11 @@ bool CHttpDataClient::Command(const char* command, const char* params, CListStri
                               CListString& error, bool* transportFailed) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (transportFailed) *transportFailed = false;
+    m_replyLost = false;
     if (!PerformCommand(command, params, reply)) {
         error.SetText(GetErrorText());
         if (transportFailed) *transportFailed = true;
+        m_replyLost = true;
         return false;
     }
     if (!IsWord(reply, "deny")) return true;
@@ -236,6 +238,7 @@ bool CHttpDataClient::Command(const char* command, const char* params, CListStri
     if (Relogin()) {
         if (!PerformCommand(command, params, reply)) {
             error.SetText(GetErrorText());
+            m_replyLost = true;
             return false;
         }
         if (!IsWord(reply, "deny")) return true;

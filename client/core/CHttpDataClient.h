@@ -73,6 +73,9 @@ public:
 
     // libcurl's message of the last failed transfer, or the client's own.
     const char* GetErrorText() const { return m_errorBuffer; }
+    // Whether the last command failed for want of a reply: the server may
+    // have run it all the same.
+    bool ReplyLost() const { return m_replyLost; }
 
     // The two request primitives; true when the transfer succeeded with
     // status 200 (a proxy's error page is a failed transfer).
@@ -127,6 +130,7 @@ private:
     bool m_sendSession;
     std::string m_sessionEndedText;
     std::string m_unexpectedReplyText;
+    bool m_replyLost = false;
     // Requests share the reply and error buffers: never two at once.
     std::recursive_mutex m_mutex;
     // A Deadline's end on the steady clock in ms, 0 without one; atomic, as

@@ -106,9 +106,13 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
         // it was, and a write that does not apply takes its row away again.
         bool withParams = false;
         if (!SendLongTexts(written, withParams) || !AddHistory(id, written)) return Failed;
-        const bool applied = Exec(CDefectSql::HeldUpdate(id, written, m_before), withParams);
+        bool applied = Exec(CDefectSql::HeldUpdate(id, written, m_before), withParams);
+        const bool replyLost = !applied && m_context.m_http.ReplyLost();
         const QString writeError = m_error;
         rows = ReadStored(id, candidates, stored);
+        // Without its answer the write counts as applied when the server
+        // holds every value it wrote: nothing else can tell.
+        if (replyLost && rows > 0) applied = HoldsWritten(written, stored);
         if (applied && rows != 0) {
             m_history.clear();
             m_error.clear();  // a failed second read does not undo the write
@@ -140,6 +144,14 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
             return Refused;
         }
     }
+}
+
+bool CDefectSave::HoldsWritten(const QVector<FieldEdit>& written, const CResultSet& stored)
+{
+    for (const FieldEdit& edit : written)
+        if (edit.kind != FieldKind::Expression && StoredValue(stored, edit.column) != Wanted(edit, stored))
+            return false;
+    return true;
 }
 
 bool CDefectSave::HeldChanged(const QVector<FieldEdit>& written, const CResultSet& stored) const

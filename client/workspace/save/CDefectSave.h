@@ -61,6 +61,8 @@ private:
     // The long texts of the fields to write, with the stored texts the
     // write compares them to.
     bool SendLongTexts(const QVector<FieldEdit>& written, bool& sent);
+    // Whether the server holds every value of a write.
+    static bool HoldsWritten(const QVector<FieldEdit>& written, const CResultSet& stored);
     // Whether a field written, as the write held it, has changed since.
     bool HeldChanged(const QVector<FieldEdit>& written, const CResultSet& stored) const;
     static QString StoredValue(const CResultSet& stored, const QString& column);

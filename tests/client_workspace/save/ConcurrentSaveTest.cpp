@@ -35,7 +35,7 @@ using namespace WorkspaceIds;
 
 namespace {
 
-// Defects 101..129 of the project Demo, all open, every required field set
+// Defects 101..130 of the project Demo, all open, every required field set
 // (113 and 114 with custom values, one of them no longer in its list; 118
 // without comment or closing version; 122 with an attachment; 123 and 124
 // marked with an attachment whose row is gone); an update
@@ -43,7 +43,7 @@ namespace {
 // of defect 119.
 const char* const kExtraSql =
     "UPDATE t_cfg_sys_list SET EDIT_STYLE='ComboBox',REF_LIST='severity' WHERE COLUMN_NAME='BG_USER_02';"
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<29) "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<30) "
     "INSERT INTO t_bug (BG_BUG_ID,BG_STATUS,PRJ_NAME,BG_SUMMARY,BG_SEVERITY,BG_PRIORITY,"
     "BG_RESPONSIBLE,BG_DETECTED_BY,BG_DETECTION_DATE,BG_DETECTION_VERSION,BG_DESCRIPTION,"
     "BG_DEV_COMMENTS,BG_ATTACHMENT) "
@@ -840,4 +840,29 @@ TEST_F(ConcurrentSaveTest, TheSameStatusStoredByAnotherUserBeforeTheWriteLeavesO
         EXPECT_EQ(told.startsWith(mine.Text(MsgSuccess)), c.summary) << told.toStdString();
         EXPECT_FALSE(told.contains(mine.Text(MsgNewerSave))) << told.toStdString();
     }
+}
+
+// A write whose answer never came back (the connection dropped after the
+// server ran it) is judged by what the server holds: the change is stored,
+// so it keeps its one history row and counts as this save's.
+TEST_F(ConcurrentSaveTest, AWriteWhoseAnswerWasLostCountsByWhatTheServerHolds)
+{
+    CRelayProxy relay(s_server->Port());
+    Relay(relay);
+    const int id = 130;
+    const int history = HistoryRows(id);
+    auto editor = Open(mine, id);
+    ASSERT_TRUE(SelectComboText(editor->FieldsPage()->Status(), "02-Fixed", 0));
+    // The first exec_sql is the history row, the second the write.
+    relay.Arm("/Lumeno/exec_sql", [&] { relay.LoseReplyOfNext("/Lumeno/exec_sql"); }, true);
+    const int messages = answerer.m_texts.size();
+    editor->ModifyButton()->click();
+
+    EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+    EXPECT_EQ(Field(id, "BG_STATUS"), "02-Fixed");
+    EXPECT_EQ(HistoryRows(id), history + 1);
+    ASSERT_GT(answerer.m_texts.size(), messages);
+    const QString told = answerer.m_texts.last();
+    EXPECT_TRUE(told.startsWith(mine.Text(MsgSuccess))) << told.toStdString();
+    EXPECT_FALSE(told.contains(mine.Text(MsgSavedBefore))) << told.toStdString();
 }
