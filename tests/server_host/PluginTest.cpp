@@ -1,4 +1,5 @@
-// The plug-in commands with small libraries built by the tests.
+// The plug-in commands, and a login that throws, with small libraries the
+// tests build.
 #include "ServerFixture.h"
 #include "TestData.h"
 
