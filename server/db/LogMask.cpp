@@ -26,13 +26,12 @@ char CloseOf(char quote) { return quote == '[' ? ']' : quote; }
 bool NamesPassword(const char* name, size_t length) {
     size_t from = length;
     while (from > 0 && name[from - 1] != '.') --from;
-    const auto holds = [&](const char* word) {
-        const size_t n = strlen(word);
-        for (size_t i = from; i + n <= length; ++i)
-            if (strncasecmp(name + i, word, n) == 0) return true;
-        return false;
-    };
-    return holds("passw") || holds("pwd");
+    for (size_t i = from; i + 3 <= length; ++i) {
+        if (tolower(static_cast<unsigned char>(name[i])) != 'p') continue;
+        if ((i + 5 <= length && strncasecmp(name + i, "passw", 5) == 0) || strncasecmp(name + i, "pwd", 3) == 0)
+            return true;
+    }
+    return false;
 }
 bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 
