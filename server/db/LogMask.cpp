@@ -19,6 +19,7 @@ struct Token {
 };
 
 bool IsIdentStart(unsigned char c) { return isalpha(c) || c == '_' || c >= 0x80; }
+bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 char CloseOf(char quote) { return quote == '[' ? ']' : quote; }
 
 // Whether the name (the part after its last ".") holds "passw" or "pwd",
@@ -33,7 +34,6 @@ bool NamesPassword(const char* name, size_t length) {
     }
     return false;
 }
-bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 
 // Index after a literal or quoted name that opens at i with quote and closes
 // with close; a doubled closing character stays inside. An unterminated one
