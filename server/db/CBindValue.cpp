@@ -2,6 +2,7 @@
 
 #include "CSqlStatement.h"
 #include "DateText.h"
+#include "ParamMarkers.h"
 
 #include <cstdio>
 
@@ -31,7 +32,9 @@ std::string DateValue(const CSqlParam& p, int dateFormat, DateBinding dates) {
 bool BindValuesOf(const CSqlStatement& statement, int dateFormat, DateBinding dates,
                   std::vector<CBindValue>& out, std::string& error) {
     out.clear();
-    if (statement.GetBindVars().size() > kMostBindValues) {
+    // Raw markers bind nothing, but the driver counts them with the bound
+    // ones: every "?" of the driver's text counts.
+    if (HoldsMoreMarkers(statement.GetDriverSql(), kMostBindValues)) {
         error = "the statement holds more than " + std::to_string(kMostBindValues) +
                 " bind variables";
         return false;

@@ -29,6 +29,7 @@ enum class DateBinding { kAsWritten, kByDateFormat };
 
 // The values for the statement's bind variables, in the order of the
 // variables; false with the error text when a variable finds no parameter
-// or the statement holds more than kMostBindValues variables.
+// or the statement holds more than kMostBindValues variables and raw "?"
+// markers together.
 bool BindValuesOf(const CSqlStatement& statement, int dateFormat, DateBinding dates,
                   std::vector<CBindValue>& out, std::string& error);

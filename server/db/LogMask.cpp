@@ -20,6 +20,20 @@ struct Token {
 
 bool IsIdentStart(unsigned char c) { return isalpha(c) || c == '_' || c >= 0x80; }
 bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+char CloseOf(char quote) { return quote == '[' ? ']' : quote; }
+
+// Whether the name (the part after its last ".") holds "passw" or "pwd",
+// in any case.
+bool NamesPassword(const char* name, size_t length) {
+    size_t from = length;
+    while (from > 0 && name[from - 1] != '.') --from;
+    for (size_t i = from; i + 3 <= length; ++i) {
+        if (tolower(static_cast<unsigned char>(name[i])) != 'p') continue;
+        if ((i + 5 <= length && strncasecmp(name + i, "passw", 5) == 0) || strncasecmp(name + i, "pwd", 3) == 0)
+            return true;
+    }
+    return false;
+}
 
 // Index after a literal or quoted name that opens at i with quote and closes
 // with close; a doubled closing character stays inside. An unterminated one
@@ -116,6 +130,8 @@ class CMasker {
 public:
     explicit CMasker(const std::string& sql)
         : m_sql(sql), m_tokens(Tokenize(sql, m_comments)), m_masked(m_tokens.size()), m_names(m_tokens.size()) {
+        m_password.resize(m_tokens.size());
+        for (size_t i = 0; i < m_tokens.size(); ++i) m_password[i] = FindPasswordName(i);
         // A rule for each shape of statement would always miss one: where a
         // password can be written or compared, every literal is hidden, and
         // what the comments say.
@@ -126,6 +142,7 @@ public:
             }
             if (IsWord(i, "insert") || IsWord(i, "replace")) m_every = MaskInsert(i) || m_every;
         }
+        if (m_every) FindPasswordsAhead();
         for (size_t i = 0; m_every && i < m_tokens.size(); ++i) {
             // SQLite takes a double-quoted word that names no column as a string.
             const bool doubleQuoted = KindAt(i) == kQuotedIdent && m_sql[m_tokens[i].begin] == '"';
@@ -144,7 +161,7 @@ public:
             const Token& t = m_tokens[i];
             if (t.kind == kString) edits.push_back({t.begin, t.end, std::string("'") + kMaskedValue + "'"});
             else if (t.kind == kQuotedIdent)
-                edits.push_back({t.begin, t.end, m_sql[t.begin] + std::string(kMaskedValue) + m_sql[t.begin]});
+                edits.push_back({t.begin, t.end, m_sql[t.begin] + std::string(kMaskedValue) + CloseOf(m_sql[t.begin])});
             else edits.push_back({t.begin, t.end, kMaskedValue});
         }
         for (const Token& c : MaskedComments()) {
@@ -175,7 +192,7 @@ public:
             const Token& t = m_tokens[i];
             std::string value = m_sql.substr(t.begin, t.end - t.begin);
             if (t.kind == kString || t.kind == kQuotedIdent) {
-                const char close = value[0] == '[' ? ']' : value[0];
+                const char close = CloseOf(value[0]);
                 value.erase(0, 1);
                 if (!value.empty() && value.back() == close) value.pop_back();
                 // A doubled quote inside stands for one.
@@ -200,32 +217,72 @@ private:
 
     // A quoted word that stands as a name: of a password column, qualified,
     // after a word that names a table or an alias, left of a comparison or an
-    // assignment, or in an INSERT's column list.
+    // assignment (unless what it is compared with holds a password column:
+    // then it is the value), or in an INSERT's column list.
     bool IsName(size_t i) const {
         static const char* const kBefore[] = {"from", "into", "update", "join", "table", "as"};
-        if (IsPasswordName(i) || m_names[i] || Text(i + 1) == "." || (i > 0 && Text(i - 1) == ".")) return true;
+        if (IsPasswordName(i) || m_names[i] || TextIs(i + 1, ".") || (i > 0 && TextIs(i - 1, "."))) return true;
         for (const char* word : kBefore) {
             if (i > 0 && IsWord(i - 1, word)) return true;
         }
-        return IsComparison(i + 1) || (IsWord(i + 1, "not") && IsComparison(i + 2));
+        const size_t op = IsWord(i + 1, "not") ? i + 2 : i + 1;
+        if (!IsComparison(op)) return false;
+        size_t operand = op + 1;
+        if (IsWord(op, "is") && IsWord(operand, "not")) ++operand;
+        return !m_passwordAhead[operand];
     }
 
-    std::string Text(size_t i) const {
-        return i < m_tokens.size() ? m_sql.substr(m_tokens[i].begin, m_tokens[i].end - m_tokens[i].begin)
-                                   : std::string();
+    // For each token, whether the expression from it on (as MaskExpression
+    // walks it in a WHERE clause) names a password column. One pass from the
+    // end, so that no expression is walked once for each of its words.
+    void FindPasswordsAhead() {
+        const size_t n = m_tokens.size();
+        std::vector<size_t> match(n, n);  // an opening bracket's closing one
+        std::vector<size_t> open;
+        std::vector<size_t> namesBefore(n + 1, 0);
+        for (size_t i = 0; i < n; ++i) {
+            namesBefore[i + 1] = namesBefore[i] + (IsPasswordName(i) ? 1 : 0);
+            if (KindAt(i) == kOpen) {
+                open.push_back(i);
+            } else if (KindAt(i) == kClose && !open.empty()) {
+                match[open.back()] = i;
+                open.pop_back();
+            }
+        }
+        m_passwordAhead.assign(n + 1, false);
+        for (size_t i = n; i-- > 0;) {
+            const Kind k = KindAt(i);
+            if (k == kOpen) {
+                const size_t close = match[i];
+                m_passwordAhead[i] = namesBefore[close] > namesBefore[i + 1] ||
+                                     (close < n && m_passwordAhead[close + 1]);
+            } else if (k == kClose || k == kComma || TextIs(i, ";") || IsClauseWord(i)) {
+                m_passwordAhead[i] = false;
+            } else {
+                m_passwordAhead[i] = IsPasswordName(i) || m_passwordAhead[i + 1];
+            }
+        }
+    }
+
+    // The token compares in place: a statement may hold a million of them,
+    // each looked at many times.
+    bool TextIs(size_t i, const char* text) const {
+        return i < m_tokens.size() && m_tokens[i].end - m_tokens[i].begin == strlen(text) &&
+               m_sql.compare(m_tokens[i].begin, strlen(text), text) == 0;
     }
     Kind KindAt(size_t i) const { return i < m_tokens.size() ? m_tokens[i].kind : kOther; }
     bool IsWord(size_t i, const char* word) const {
-        return KindAt(i) == kIdent && strcasecmp(Text(i).c_str(), word) == 0;
+        return KindAt(i) == kIdent && m_tokens[i].end - m_tokens[i].begin == strlen(word) &&
+               strncasecmp(m_sql.data() + m_tokens[i].begin, word, strlen(word)) == 0;
     }
-    bool IsOp(size_t i, const char* op) const { return KindAt(i) == kOp && Text(i) == op; }
+    bool IsOp(size_t i, const char* op) const { return KindAt(i) == kOp && TextIs(i, op); }
 
-    bool IsPasswordName(size_t i) const {
-        if (KindAt(i) == kIdent) return IsPasswordColumn(Text(i));
-        if (KindAt(i) == kQuotedIdent) {
-            const std::string text = Text(i);
-            return IsPasswordColumn(text.substr(1, text.size() > 1 ? text.size() - 2 : 0));
-        }
+    bool IsPasswordName(size_t i) const { return i < m_password.size() && m_password[i]; }
+    bool FindPasswordName(size_t i) const {
+        const Token& t = m_tokens[i];
+        if (t.kind == kIdent) return NamesPassword(m_sql.data() + t.begin, t.end - t.begin);
+        if (t.kind == kQuotedIdent && t.end - t.begin >= 2)
+            return NamesPassword(m_sql.data() + t.begin + 1, t.end - t.begin - 2);
         return false;
     }
 
@@ -271,7 +328,7 @@ private:
             } else if (k == kClose) {
                 if (depth == 0) break;
                 --depth;
-            } else if (depth == 0 && (k == kComma || Text(i) == ";" || (inWhere && IsClauseWord(i)))) {
+            } else if (depth == 0 && (k == kComma || TextIs(i, ";") || (inWhere && IsClauseWord(i)))) {
                 break;
             } else if (mask && IsValueToken(i)) {
                 m_masked[i] = true;
@@ -288,7 +345,9 @@ private:
         if (IsComparison(op)) {
             size_t value = op + 1;
             if (IsWord(op, "is") && IsWord(value, "not")) ++value;
-            MaskExpression(value, true, true);
+            // An operand inside one masked before is masked already: each
+            // walk ends no later than the walk it lies in.
+            if (value >= m_comparedTo) m_comparedTo = MaskExpression(value, true, true);
         }
         // The other way round: "'x' = USER_PASSWD".
         if (name >= 2 && IsComparison(name - 1) && IsValueToken(name - 2)) m_masked[name - 2] = true;
@@ -298,15 +357,17 @@ private:
     // masks the values of password columns; true when the INSERT names no
     // columns, so that any value may be a password.
     bool MaskInsert(size_t i) {
-        while (i < m_tokens.size() && !IsWord(i, "into")) {
-            if (KindAt(i) == kOpen || Text(i) == ";") return false;
-            ++i;
+        // Up to INTO; a later INSERT or REPLACE before it reads the same
+        // INTO itself (so that no word is read once for each of them).
+        for (++i; i < m_tokens.size() && !IsWord(i, "into"); ++i) {
+            if (KindAt(i) == kOpen || TextIs(i, ";") || IsWord(i, "insert") || IsWord(i, "replace"))
+                return false;
         }
         // The table, maybe quoted, with its schema or an alias.
         for (++i; i < m_tokens.size(); ++i) {
             const bool name = (KindAt(i) == kIdent && !IsWord(i, "values") && !IsWord(i, "select") &&
                                !IsWord(i, "with") && !IsWord(i, "default")) ||
-                              KindAt(i) == kQuotedIdent || Text(i) == ".";
+                              KindAt(i) == kQuotedIdent || TextIs(i, ".");
             if (!name) break;
         }
         if (KindAt(i) != kOpen || IsWord(i + 1, "select") || IsWord(i + 1, "with")) return true;
@@ -338,14 +399,15 @@ private:
     std::vector<bool> m_masked;
     std::vector<bool> m_names;  // the words of an INSERT's column list
     bool m_every = false;
+    size_t m_comparedTo = 0;  // where the last walk of MaskComparisons ended
+    std::vector<bool> m_password;  // the tokens that name a password column
+    std::vector<bool> m_passwordAhead;
 };
 
 }  // namespace
 
 bool IsPasswordColumn(const std::string& name) {
-    std::string lower = name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1);
-    for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return lower.find("passw") != std::string::npos || lower.find("pwd") != std::string::npos;
+    return NamesPassword(name.data(), name.size());
 }
 
 std::string MaskSqlSecrets(const std::string& sql) {

@@ -1,6 +1,7 @@
 #include "QueryShape.h"
 
 #include "CBindValue.h"
+#include "ParamMarkers.h"
 
 #include <cctype>
 #include <cerrno>
@@ -250,6 +251,9 @@ bool ShapeQuery(const std::string& sql, std::string& shape, std::vector<long lon
     }
     if (found.empty()) return false;
     out.append(sql, copied, std::string::npos);
+    // A "?" this reading takes for quoted text (in brackets, say) may be a
+    // marker to the driver, counting with the shape's own.
+    if (HoldsMoreMarkers(out, kMostBindValues)) return false;
     shape.swap(out);
     values.swap(found);
     return true;

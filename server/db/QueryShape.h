@@ -9,8 +9,9 @@
 #include <vector>
 
 // False (shape and values untouched) when the text is not a single SELECT,
-// holds parameters of its own, or has no literal to replace or more than
-// kMostBindValues (such a query runs as written).
+// holds parameters of its own, or has no literal to replace, or when its
+// shape would hold more than kMostBindValues markers as a driver reads them
+// (such a query runs as written).
 bool ShapeQuery(const std::string& sql, std::string& shape, std::vector<long long>& values);
 // False for a text of nothing but blanks, comments and semicolons.
 bool HoldsStatement(const std::string& sql);

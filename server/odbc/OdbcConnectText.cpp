@@ -1,6 +1,9 @@
 #include "OdbcConnectText.h"
 
 #include <odbcinst.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <strings.h>
 
 namespace {
@@ -124,11 +127,18 @@ std::string WithDriverOptions(const std::string& base, OdbcDriverKind kind,
         Set(pairs, "BigInt", "1");
         Set(pairs, "JournalMode", "WAL");
         Set(pairs, "SyncPragma", "FULL");
-        // The busy timeout is the connection string's or the data source's
-        // own; filled in only where both say nothing.
-        const std::string* timeout = Find(pairs, "Timeout");
-        if ((!timeout || Trim(*timeout).empty()) && Trim(sourceTimeout).empty())
-            Set(pairs, "Timeout", "10000");
+        // The busy timeout is the connection string's, else the data
+        // source's own, else 10 s. The driver runs a write that finds the
+        // file locked a second time, waiting the timeout once more: it is
+        // handed half, so that the write waits the timeout in all.
+        const std::string* own = Find(pairs, "Timeout");
+        std::string timeout = own && !Trim(*own).empty() ? Trim(*own) : Trim(sourceTimeout);
+        if (timeout.empty()) timeout = "10000";
+        char* end = nullptr;
+        errno = 0;
+        const long ms = strtol(timeout.c_str(), &end, 10);
+        if (errno == 0 && *end == '\0' && ms > 0) timeout = std::to_string(ms / 2 + ms % 2);
+        Set(pairs, "Timeout", timeout);
     }
     return JoinConnectString(pairs);
 }

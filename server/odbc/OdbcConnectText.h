@@ -30,9 +30,10 @@ OdbcDriverKind DriverKindOf(const std::string& dbmsName, const std::string& driv
 // the key, read as the driver reads it; empty when there is none.
 std::string DataSourceValue(const std::string& text, const char* key);
 // The base text with the driver's options: for the SQLite driver stepped
-// results, short column names, 64-bit integers, WAL, synchronous FULL and a
-// busy timeout of 10 s where neither the connection string nor the data
-// source (its Timeout is sourceTimeout) gives one. Other drivers take none
+// results, short column names, 64-bit integers, WAL, synchronous FULL and
+// the busy timeout of the connection string, else of the data source (its
+// Timeout is sourceTimeout), else of 10 s, halved for the driver, which
+// waits it out twice for a locked write. Other drivers take none
 // (psqlODBC's ConnSettings would replace the data source's own: the
 // session sets the client encoding after logging on).
 std::string WithDriverOptions(const std::string& base, OdbcDriverKind kind,

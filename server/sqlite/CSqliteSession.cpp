@@ -3,6 +3,7 @@
 #include "CBindValue.h"
 #include "CSqlStatement.h"
 #include "DateText.h"
+#include "ParamMarkers.h"
 #include "QueryShape.h"
 
 #include <algorithm>
@@ -203,7 +204,10 @@ bool CSqliteSession::PrepareBound(const CSqlStatement& statement, CSqliteStmt& s
 bool CSqliteSession::PrepareQuery(const CSqlStatement& statement, CSqliteStmt& stmt,
                                   std::string& key, std::string& error) {
     key.clear();
-    if (!statement.GetBindVars().empty()) return PrepareBound(statement, stmt, error);
+    // Too many markers for any reader: refused there, as on every back end.
+    if (!statement.GetBindVars().empty() ||
+        HoldsMoreMarkers(statement.GetDriverSql(), kMostBindValues))
+        return PrepareBound(statement, stmt, error);
     std::vector<long long> values;
     std::string shape;
     const bool shaped = ShapeQuery(statement.GetDriverSql(), shape, values);

@@ -73,6 +73,16 @@ TEST(LogMaskTest, PasswordValuesAreMasked) {
          "where \"USER_NAME\" = \"***\""},
         {"insert into \"t_cfg_st_user\" (\"USER_NAME\", USER_PASSWD) select \"wu\", \"pw17\" as \"p\"",
          "insert into \"t_cfg_st_user\" (\"USER_NAME\", USER_PASSWD) select \"***\", \"***\" as \"p\""},
+        // A double-quoted word left of a comparison with a password column
+        // is a value, whatever stands around the column; a bracketed one
+        // keeps its brackets.
+        {"select 1 from t where \"pw22\" in (user_passwd)", "select *** from t where \"***\" in (user_passwd)"},
+        {"select 1 from t where \"pw23\" not in ('a', user_passwd) and \"USER_NAME\" = 'b'",
+         "select *** from t where \"***\" not in ('***', user_passwd) and \"USER_NAME\" = '***'"},
+        {"select 1 from t where \"pw24\" is not (user_passwd)", "select *** from t where \"***\" is not (user_passwd)"},
+        {"select 1 from t where \"pw25\" = lower(user_passwd)", "select *** from t where \"***\" = lower(user_passwd)"},
+        {"select 1 from t where user_passwd = [pw26] or [pw27] = user_passwd",
+         "select *** from t where user_passwd = [***] or [***] = user_passwd"},
         // Comments may hold what was typed too.
         {"update t_cfg_st_user set USER_PASSWD = 'x' /* was pw18 */ where USER_ID = 1 -- pw19\nand 2=2",
          "update t_cfg_st_user set USER_PASSWD = '***' /* *** */ where USER_ID = *** -- ***\nand ***=***"},

@@ -114,4 +114,43 @@ TEST(DataSourceSetupTest, TheDataSourcesOwnBusyTimeoutStays) {
     }
 }
 
+// A lock another writer never lets go: the write gives up once the data
+// source's own timeout (the Timeout=10000 of its section) has passed, not
+// after twice that.
+TEST(DataSourceSetupTest, AWriteGivesUpAfterTheDataSourcesTimeoutOnce) {
+    const double timeoutSeconds = 10;
+    CServerFixture server("Lumeno");
+    ASSERT_TRUE(server.Prepare());
+    ASSERT_TRUE(server.RunSql(SeedSql()));
+    std::stringstream ini;
+    ini << std::ifstream(server.Dir() + "/odbc.ini").rdbuf();
+    ASSERT_NE(ini.str().find("\nTimeout=10000\n"), std::string::npos) << ini.str();
+    ASSERT_TRUE(server.Start()) << server.Output();
+
+    // Holds the lock until the file "release" appears (or a minute passed).
+    const std::string marker = server.Dir() + "/locked";
+    const std::string release = server.Dir() + "/release";
+    std::thread writer([&] {
+        const std::string command = "sqlite3 '" + server.DatabasePath() + "' 'begin immediate;' '.shell touch " +
+                                    marker + "; for i in $(seq 600); do [ -e " + release +
+                                    " ] && break; sleep 0.1; done' 'commit;'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    });
+    for (int i = 0; i < 200 && FileMode(marker) < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(FileMode(marker), 0) << "the other writer never held the file";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string reply =
+        server.Command("exec_sql", "sql=" + CServerFixture::Encode("insert into t_empty values(1, 'x')"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ofstream(release).put('\n');
+    writer.join();
+    EXPECT_EQ(reply.substr(0, 3), "-1|") << reply;
+    EXPECT_NE(reply.find("locked"), std::string::npos) << reply;
+    // Room for a loaded machine, none for a second timeout.
+    EXPECT_GE(seconds, timeoutSeconds - 0.5);
+    EXPECT_LT(seconds, timeoutSeconds * 1.6);
+    EXPECT_EQ(server.Command("select", "sql=" + CServerFixture::Encode("select count(*) from t_empty")), "0\n");
+}
+
 }  // namespace

@@ -121,6 +121,9 @@ TEST_P(LogSecretsTest, EveryShapeOfStatementNamingAPasswordColumnIsMasked) {
         {"update t_cfg_st_user set USER_PASSWD = 'x' /* Shape13m */ where USER_ID = 0 -- Shape14n",
          "Shape13m"},
         {"update t_cfg_st_user set USER_PASSWD = 'x' where USER_ID = 0 -- Shape14n", "Shape14n"},
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"Shape15o\" in (USER_PASSWD)", "Shape15o"},
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"Shape16p\" = lower(USER_PASSWD)", "Shape16p"},
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where USER_PASSWD = [Shape17q]", "Shape17q"},
     };
     for (const auto& s : statements) Sql("exec_sql", s.sql, sid);
     const std::string log = Log();
@@ -129,6 +132,7 @@ TEST_P(LogSecretsTest, EveryShapeOfStatementNamingAPasswordColumnIsMasked) {
         EXPECT_EQ(server->Output().find(s.secret), std::string::npos) << s.secret << " on the console";
     }
     EXPECT_NE(log.find("set (USER_FULLNAME, USER_PASSWD) = ('***','***')"), std::string::npos) << log;
+    EXPECT_NE(log.find("where USER_PASSWD = [***]"), std::string::npos) << log;
 }
 
 // The lines of a text, each without its line feed.

@@ -99,6 +99,64 @@ TEST_P(ManyValuesTest, BoundParametersUpToTheLimitAndRefusedPastIt) {
     EXPECT_EQ(Sql("select2", "select BG_DESCRIPTION as d from t_bug"), "d\ntyped\n");
 }
 
+// Raw "?" markers bind nothing, yet the driver counts them as parameters
+// (psqlODBC crashed past 32767 of them): they count with the bound values
+// under the same cap, wherever a driver's reading of quotes and comments
+// finds them. Marks inside a literal or a comment are text.
+TEST_P(ManyValuesTest, RawMarkersCountWithTheBoundValues) {
+    const std::string refused = "-1|the statement holds more than 4096 bind variables";
+    const auto in = [](const std::string& list) {
+        return "select count(*) as n from t_bug where BG_BUG_ID in (" + list + ")";
+    };
+    const struct {
+        std::string what;
+        std::string sql;
+        bool over;  // past the cap
+    } cases[] = {
+        {"1000 markers", in(Repeat("?", 1000, ",")), false},
+        {"4096 markers", in(Repeat("?", 4096, ",")), false},
+        {"4097 markers", in(Repeat("?", 4097, ",")), true},
+        {"40000 markers", in(Repeat("?", 40000, ",")), true},
+        {"2048 dates and 2048 markers",
+         in(Repeat("{2008-01-01}", 2048, ",") + "," + Repeat("?", 2048, ",")), false},
+        {"2048 dates and 2049 markers",
+         in(Repeat("{2008-01-01}", 2048, ",") + "," + Repeat("?", 2049, ",")), true},
+        // Hidden from a reader that knows only plain quotes and flat
+        // comments, seen by PostgreSQL's: a backslash escape, a dollar
+        // quote, a nested comment, each followed by markers.
+        {"after an escape string", in("E'\\'', " + Repeat("?", 40000, ",") + " --'"), true},
+        {"after a dollar quote", in("$$'$$, " + Repeat("?", 40000, ",") + " --'"), true},
+        {"after a nested comment", in("/* /* */ ' */ " + Repeat("?", 40000, ",") + " --'"), true},
+        // Markers in brackets, quoted to SQLite, beside a literal the
+        // server would bind.
+        {"in brackets beside a bound literal",
+         "select count(*) as n from t_bug where BG_BUG_ID = 1 or BG_SUMMARY = [" +
+             Repeat("?", 40000, ",") + "]",
+         true},
+        // Text, not markers.
+        {"in a literal",
+         "select count(*) as n from t_bug where BG_SUMMARY = '" + std::string(40000, '?') + "'", false},
+        {"in comments",
+         "select count(*) as n from t_bug -- " + std::string(40000, '?') + "\n/* " +
+             std::string(40000, '?') + " */",
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const char* cmd : {"select2", "select", "select_prepare", "exec_sql"}) {
+            const std::string what = std::string(cmd) + " " + c.what;
+            const std::string reply = Sql(cmd, c.sql);
+            if (c.over)
+                EXPECT_EQ(reply.substr(0, 300), refused) << what;
+            else
+                EXPECT_NE(reply.substr(0, 300), refused) << what;
+            ExpectServing(what);
+            if (!server->IsRunning()) return;
+        }
+    }
+    // Text with marks runs as any other.
+    EXPECT_EQ(Sql("select2", cases[10].sql), "n\n0\n");
+}
+
 // A paged query gives at most 10000 rows a batch, whatever count asks:
 // the reply is built in memory.
 TEST_P(ManyValuesTest, ABatchOfAPagedQueryHoldsAtMostTenThousandRows) {

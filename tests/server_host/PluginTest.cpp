@@ -1,5 +1,7 @@
-// The plug-in commands with small libraries built by the tests.
+// The plug-in commands, and a login that throws, with small libraries the
+// tests build.
 #include "ServerFixture.h"
+#include "TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,26 @@ TEST_F(PluginTest, ACommandThatThrowsGetsAnErrorReply) {
     EXPECT_EQ(Call("fine", "x"), "fine:x");
     EXPECT_EQ(Call("boom", "x").substr(0, 3), "-1|");
     EXPECT_EQ(Call("fine", "y"), "fine:y");
+}
+
+// A login that throws (a library under it fails loudly while the account is
+// bound) gets the protocol's reply with the configured separator; other
+// logins go on.
+TEST_F(PluginTest, ALoginThatThrowsGetsTheUnknownErrorReply) {
+    server = std::make_unique<CServerFixture>("lumenolite");
+    server->SetIni("common", "auth", "1");
+    server->SetIni("common", "sep", "^");
+    server->SetLauncher({"/usr/bin/env", std::string("LD_PRELOAD=") + ZENTRY_TEST_PLUGIN_DIR + "/ThrowingLogin.so"});
+    ASSERT_TRUE(server->Prepare());
+    ASSERT_TRUE(server->RunSql(SeedSql()));
+    ASSERT_TRUE(server->Start()) << server->Output();
+    EXPECT_EQ(server->Command("web_login", "account=login-throws&password=secret"),
+              "-1^ User Authentication encountered an unknown error");
+    EXPECT_EQ(server->Command("web_login", "account=admin&password=wrong"),
+              "-1^ Authentication fails, username or password error");
+    const std::string sid = server->Command("web_login", "account=admin&password=secret");
+    EXPECT_EQ(sid.find("-1"), std::string::npos) << sid;
+    EXPECT_EQ(server->Command("session_count"), "   1   ");
 }
 
 }  // namespace

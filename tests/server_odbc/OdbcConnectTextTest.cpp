@@ -38,7 +38,7 @@ TEST(OdbcConnectTextTest, DriversAreKnownByTheirDatabaseAndName) {
     EXPECT_EQ(DriverKindOf("MySQL", "libsqlite3odbc.so"), OdbcDriverKind::kOther);
 }
 
-TEST(OdbcConnectTextTest, SqliteOptionsGoOverTheDataSourceButItsTimeoutStays) {
+TEST(OdbcConnectTextTest, SqliteOptionsGoOverTheDataSourceAndItsTimeoutIsHalvedForTheDriver) {
     const std::string sqlite = "StepAPI=1;LongNames=0;BigInt=1;JournalMode=WAL;SyncPragma=FULL";
     const struct {
         const char* base;
@@ -46,17 +46,19 @@ TEST(OdbcConnectTextTest, SqliteOptionsGoOverTheDataSourceButItsTimeoutStays) {
         const char* sourceTimeout;  // what the data source's section gives
         std::string text;
     } cases[] = {
-        {"DSN=plain", OdbcDriverKind::kSqlite, "", "DSN=plain;" + sqlite + ";Timeout=10000"},
-        // The data source's own busy timeout is the driver's to read.
-        {"DSN=plain", OdbcDriverKind::kSqlite, "1000", "DSN=plain;" + sqlite},
-        {"DSN=plain", OdbcDriverKind::kSqlite, " ", "DSN=plain;" + sqlite + ";Timeout=10000"},
-        // A connection string's own busy timeout stays; its other values
-        // give way.
-        {"DRIVER=SQLite3;DATABASE=/a.db;stepapi=0;Timeout=5", OdbcDriverKind::kSqlite, "",
-         "DRIVER=SQLite3;DATABASE=/a.db;stepapi=1;Timeout=5;LongNames=0;BigInt=1;JournalMode=WAL;SyncPragma=FULL"},
+        // The busy timeout, halved: the driver waits it out twice for a
+        // locked write. 10 s where nothing names one.
+        {"DSN=plain", OdbcDriverKind::kSqlite, "", "DSN=plain;" + sqlite + ";Timeout=5000"},
+        {"DSN=plain", OdbcDriverKind::kSqlite, "1000", "DSN=plain;" + sqlite + ";Timeout=500"},
+        {"DSN=plain", OdbcDriverKind::kSqlite, " ", "DSN=plain;" + sqlite + ";Timeout=5000"},
+        // A connection string's own busy timeout goes over the data
+        // source's; its other values give way. No wait stays none.
+        {"DRIVER=SQLite3;DATABASE=/a.db;stepapi=0;Timeout=5", OdbcDriverKind::kSqlite, "60000",
+         "DRIVER=SQLite3;DATABASE=/a.db;stepapi=1;Timeout=3;LongNames=0;BigInt=1;JournalMode=WAL;SyncPragma=FULL"},
         {"DSN=p;Timeout=0", OdbcDriverKind::kSqlite, "60000", "DSN=p;Timeout=0;" + sqlite},
-        {"DSN=p;Timeout=", OdbcDriverKind::kSqlite, "", "DSN=p;Timeout=10000;" + sqlite},
-        {"DSN=p;PWD={a;b}", OdbcDriverKind::kSqlite, "", "DSN=p;PWD={a;b};" + sqlite + ";Timeout=10000"},
+        {"DSN=p;Timeout=", OdbcDriverKind::kSqlite, "", "DSN=p;Timeout=5000;" + sqlite},
+        {"DSN=p;Timeout=1", OdbcDriverKind::kSqlite, "", "DSN=p;Timeout=1;" + sqlite},
+        {"DSN=p;PWD={a;b}", OdbcDriverKind::kSqlite, "", "DSN=p;PWD={a;b};" + sqlite + ";Timeout=5000"},
         // Other drivers are left as they are.
         {"DSN=pg;UID=u", OdbcDriverKind::kPsql, "", "DSN=pg;UID=u"},
         {"DSN=plain", OdbcDriverKind::kOther, "", "DSN=plain"},
