@@ -106,8 +106,14 @@ TEST_P(HealthCheckTest, DuringTheStopGraceOnlyHealthFails) {
 
         const Clock::time_point signalled = Clock::now();
         kill(server->Pid(), SIGTERM);
+        // The server's main thread takes the signal a moment after kill
+        // returns; until then a worker still answers 200.
         double seconds = 0;
-        EXPECT_EQ(Health(*server, seconds), 503);
+        int health = 0;
+        const Clock::time_point until = signalled + std::chrono::milliseconds(kGraceMs / 2);
+        while ((health = Health(*server, seconds)) == 200 && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(health, 503);
         // New connections and kept-alive ones are served as before.
         EXPECT_EQ(server->Command("version"), "Lumeno Official Version v2.01");
         ASSERT_EQ(send(kept, version.data(), version.size(), MSG_NOSIGNAL),
