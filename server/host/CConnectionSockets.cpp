@@ -1,5 +1,7 @@
 #include "CConnectionSockets.h"
 
+#include "OpenDescriptors.h"
+
 #include <civetweb.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
-#include <dirent.h>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -69,22 +69,14 @@ CConnectionSockets::CEnds EndsOf(const mg_request_info* info) {
 // list cannot be read, every number below the descriptor limit.
 std::vector<int> OpenDescriptorsFrom(int from) {
     std::vector<int> open;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) {
-        rlimit limit{};
-        const rlim_t most = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-        for (rlim_t fd = static_cast<rlim_t>(from); fd < most && fd < INT_MAX; ++fd)
-            open.push_back(static_cast<int>(fd));
+    if (OpenDescriptors(open)) {
+        open.erase(open.begin(), std::lower_bound(open.begin(), open.end(), from));
         return open;
     }
-    const int own = dirfd(dir);
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        const int fd = atoi(entry->d_name);
-        if (fd >= from && fd != own) open.push_back(fd);
-    }
-    closedir(dir);
-    std::sort(open.begin(), open.end());
+    rlimit limit{};
+    const rlim_t most = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    for (rlim_t fd = static_cast<rlim_t>(from); fd < most && fd < INT_MAX; ++fd)
+        open.push_back(static_cast<int>(fd));
     return open;
 }
 

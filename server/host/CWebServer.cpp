@@ -77,16 +77,15 @@ bool HasBody(const mg_connection* conn) {
 // in the same bytes. Only "chunked" alone may stand as a transfer coding
 // (civetweb reads the first such header and takes its chunks over a
 // length).
-const char* AmbiguousFraming(const mg_request_info* info) {
+const char* AmbiguousFraming(const mg_connection* conn) {
+    const mg_request_info* info = mg_get_request_info(conn);
     const int lengths = HeaderCount(info, "Content-Length");
     if (lengths > 1) return "more than one Content-Length";
     const int codings = HeaderCount(info, "Transfer-Encoding");
     if (codings == 0) return nullptr;
     if (lengths > 0) return "both Content-Length and Transfer-Encoding";
     if (codings > 1) return "more than one Transfer-Encoding";
-    std::string coding;
-    for (int i = 0; i < info->num_headers; ++i)
-        if (strcasecmp(info->http_headers[i].name, "Transfer-Encoding") == 0) coding = info->http_headers[i].value;
+    std::string coding = mg_get_header(conn, "Transfer-Encoding");
     const size_t start = coding.find_first_not_of(" \t");
     const size_t end = coding.find_last_not_of(" \t");
     coding = start == std::string::npos ? std::string() : coding.substr(start, end - start + 1);
@@ -305,7 +304,7 @@ void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
 
 int CWebServer::HandleRequest(mg_connection* conn) {
     const mg_request_info* info = mg_get_request_info(conn);
-    if (const char* fault = AmbiguousFraming(info)) {
+    if (const char* fault = AmbiguousFraming(conn)) {
         SendTextReply(conn, 400, std::string("Bad Request: ") + fault, true);
         return 400;
     }

@@ -1,10 +1,9 @@
 #include "ListeningSocket.h"
 
 #include "Helpers.h"
+#include "OpenDescriptors.h"
 
 #include <arpa/inet.h>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/eventfd.h>
@@ -36,15 +35,10 @@ bool SocketOn(int fd, int port, bool listening) {
 // The TCP sockets of this process on the port that listen, or not.
 std::vector<int> FindSockets(int port, bool listening) {
     std::vector<int> found;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return found;
-    while (const dirent* entry = readdir(dir)) {
-        char* end = nullptr;
-        const long fd = strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == dirfd(dir)) continue;
-        if (SocketOn(static_cast<int>(fd), port, listening)) found.push_back(static_cast<int>(fd));
-    }
-    closedir(dir);
+    std::vector<int> open;
+    OpenDescriptors(open);
+    for (int fd : open)
+        if (SocketOn(fd, port, listening)) found.push_back(fd);
     return found;
 }
 
