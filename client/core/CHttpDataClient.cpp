@@ -222,13 +222,11 @@ bool CHttpDataClient::Relogin() {
 }
 
 bool CHttpDataClient::Command(const char* command, const char* params, CListString& reply,
-                              CListString& error, bool* transportFailed) {
+                              CListString& error) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (transportFailed) *transportFailed = false;
     m_replyLost = false;
     if (!PerformCommand(command, params, reply)) {
         error.SetText(GetErrorText());
-        if (transportFailed) *transportFailed = true;
         m_replyLost = true;
         return false;
     }
@@ -259,10 +257,9 @@ bool CHttpDataClient::GetConfig(CListString& reply, CListString& error) {
 bool CHttpDataClient::GetUserConfig(CListString& reply, CListString& error) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CListString text;
-    bool transportFailed = false;
-    if (!Command("get_user_config", "", text, error, &transportFailed)) {
+    if (!Command("get_user_config", "", text, error)) {
         // The caller shows its own text for a failed transfer.
-        if (transportFailed) error.SetText("");
+        if (m_replyLost) error.SetText("");
         return false;
     }
     reply = text;
@@ -275,9 +272,8 @@ int CHttpDataClient::Select(const char* sql, CResultSet& result, CListString& er
     params.Format("maxcount=%d&sql=", m_maxCount);
     params.Append(EncodeParam(sql));
     CListString reply;
-    bool transportFailed = false;
-    if (!Command("select2", params.CStr(), reply, error, &transportFailed)) {
-        if (transportFailed) result.Clear();
+    if (!Command("select2", params.CStr(), reply, error)) {
+        if (m_replyLost) result.Clear();
         return -1;
     }
     if (StartsWithError(reply)) {

@@ -102,10 +102,10 @@ public:
     int m_maxCount;        // the row limit Select asks for
 
     // One command with the session, logging in again once when the server
-    // answers "deny". Transport failure: false with the libcurl text. A
-    // session that cannot be renewed: false with the session-ended text.
-    bool Command(const char* command, const char* params, CListString& reply,
-                 CListString& error, bool* transportFailed = nullptr);
+    // answers "deny". Transport failure: false with the libcurl text (and
+    // ReplyLost). A session that cannot be renewed: false with the
+    // session-ended text.
+    bool Command(const char* command, const char* params, CListString& reply, CListString& error);
 
 private:
     // The pieces of the values, the n-th of each before any (n+1)-th,
