@@ -363,16 +363,15 @@ int CAttachmentDlg::CountNamingRows(int bugId, const QString& name, QString& err
                                        "lower(FILE_NAME)=lower('%2')")
                             .arg(bugId)
                             .arg(CAppContext::Quoted(name));
-    CResultSet result;
     CListString why;
     m_context.SetBusy(1);
-    const int rows = m_context.m_http.Select(sql.toUtf8().constData(), result, why);
+    const long count = m_context.m_http.SelectInt(sql.toUtf8().constData(), why);
     m_context.SetBusy(0);
-    if (rows < 1) {
+    if (count < 0) {
         error = why.IsEmpty() ? QString::fromUtf8(m_context.m_http.GetErrorText()) : ToQt(why);
         return -1;
     }
-    return ToQt(result.GetValueAt(0, 0)).toInt();
+    return static_cast<int>(count);
 }
 
 bool CAttachmentDlg::SetAttachmentFlag(int bugId, int flag)
