@@ -103,6 +103,13 @@ bool CutToCellLimit(const std::string& text, std::string& cut)
     return true;
 }
 
+// Every occurrence of key (not empty) replaced, scanning on past each value.
+void ReplaceAll(std::string& text, const std::string& key, const std::string& value)
+{
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+}
+
 } // namespace
 
 CXlsxSheet::CXlsxSheet(CXlsxSheetKey, CXlsxBookContext& book, std::unique_ptr<CXlsxSheetPart> part)
@@ -421,8 +428,7 @@ bool CXlsxSheet::ReplaceInput(int row, int column, const std::string& key, const
     if (old.m_text.find(key) == std::string::npos)
         return true;
     std::string replaced = old.m_text;
-    for (size_t at = replaced.find(key); at != std::string::npos; at = replaced.find(key, at + value.size()))
-        replaced.replace(at, key.size(), value);
+    ReplaceAll(replaced, key, value);
     const CXlsxCell* cell = m_part->m_cells.Find(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
     const bool rich = cell->m_kind == CXlsxCell::RichInline
         || (cell->m_kind == CXlsxCell::Shared && m_book.m_strings.IsRich(cell->m_index));
@@ -720,14 +726,10 @@ int CXlsxSheet::ReplaceText(const std::string& key, const std::string& value)
     if (changedRich)
         ValueChanged(*m_part);
     int changed = TransformStrings([&](const std::string& text, std::string& out) {
-        size_t pos = text.find(key);
-        if (pos == std::string::npos)
+        if (text.find(key) == std::string::npos)
             return false;
         out = text;
-        while (pos != std::string::npos) {
-            out.replace(pos, key.size(), value);
-            pos = out.find(key, pos + value.size());
-        }
+        ReplaceAll(out, key, value);
         return true;
     });
     return changed < 0 ? -1 : changed + changedRich;
