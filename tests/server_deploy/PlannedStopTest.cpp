@@ -63,14 +63,24 @@ std::vector<std::string> ClientAddresses(CDeployCluster& cluster, int victim, si
 
 }  // namespace
 
-TEST(PlannedStopTest, EveryWriteThatLandedIsAcknowledgedThroughARestart)
-{
-    ASSERT_EQ(CDeployCluster::Missing(), "");
+// Two servers behind the shipped HAProxy; the victim is the one stopped.
+class PlannedStopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CDeployCluster::Missing(), "");
+        std::string error;
+        ASSERT_TRUE(cluster.Start(error)) << error;
+        port = cluster.Proxy().Port();
+    }
+
+    static constexpr int victim = 0;
     CDeployCluster cluster;
-    std::string error;
-    ASSERT_TRUE(cluster.Start(error)) << error;
-    const int port = cluster.Proxy().Port();
-    const int victim = 0;
+    int port = 0;
+};
+
+TEST_F(PlannedStopTest, EveryWriteThatLandedIsAcknowledgedThroughARestart)
+{
     const std::vector<std::string> addresses = ClientAddresses(cluster, victim, 3);
     ASSERT_EQ(addresses.size(), 5u);
 
@@ -144,14 +154,8 @@ TEST(PlannedStopTest, EveryWriteThatLandedIsAcknowledgedThroughARestart)
 // still serves, so no request meets a connection the stop closes. No
 // writer sees an error; every acknowledged write is stored once, and no
 // other.
-TEST(PlannedStopTest, KeptAliveWritersSeeNoErrorThroughStops)
+TEST_F(PlannedStopTest, KeptAliveWritersSeeNoErrorThroughStops)
 {
-    ASSERT_EQ(CDeployCluster::Missing(), "");
-    CDeployCluster cluster;
-    std::string error;
-    ASSERT_TRUE(cluster.Start(error)) << error;
-    const int port = cluster.Proxy().Port();
-    const int victim = 0;
     const std::vector<std::string> addresses = ClientAddresses(cluster, victim, 4);
     ASSERT_EQ(addresses.size(), 6u);
 
