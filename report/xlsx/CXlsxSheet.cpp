@@ -402,11 +402,28 @@ EInput Classify(const std::string& text, bool date1904, double& number, const ch
 
 } // namespace
 
+std::uint32_t CXlsxSheet::StyleOf(int row, int column) const
+{
+    std::uint32_t r = static_cast<std::uint32_t>(row), c = static_cast<std::uint32_t>(column);
+    const CXlsxCell* cell = m_part->m_cells.Find(r, c);
+    return cell ? cell->m_style : m_part->DefaultStyle(m_part->m_cells.FindRow(r), c);
+}
+
+bool CXlsxSheet::IsTextCell(int row, int column) const
+{
+    return m_book.m_styles.AnyText() && CXlsxRef::IsValid(row, column) && m_book.m_styles.IsText(StyleOf(row, column));
+}
+
 bool CXlsxSheet::SetInput(int row, int column, const std::string& text)
 {
     double number = 0;
     const char* format = nullptr;
-    switch (Classify(text, m_book.m_date1904, number, format)) {
+    const EInput input = Classify(text, m_book.m_date1904, number, format);
+    // A cell formatted as text takes what is typed as it is; dates are
+    // judged with their style below.
+    if ((input == EInput::Formula || input == EInput::Boolean || input == EInput::Number) && IsTextCell(row, column))
+        return SetString(row, column, text);
+    switch (input) {
     case EInput::Clear: return ClearCell(row, column);
     case EInput::Formula: return SetFormula(row, column, text);
     case EInput::Boolean: return SetBoolean(row, column, EqualsNoCase(text, "TRUE"));
@@ -434,7 +451,7 @@ bool CXlsxSheet::ReplaceInput(int row, int column, const std::string& key, const
         || (cell->m_kind == CXlsxCell::Shared && m_book.m_strings.IsRich(cell->m_index));
     double number = 0;
     const char* format = nullptr;
-    if (!rich || Classify(replaced, m_book.m_date1904, number, format) != EInput::Text)
+    if (!rich || (Classify(replaced, m_book.m_date1904, number, format) != EInput::Text && !IsTextCell(row, column)))
         return SetInput(row, column, replaced);
     return XlsxGuard(*m_book.m_error, false, [&] {
         CXlsxCell& c = Writable(*m_part, row, column);
@@ -460,9 +477,7 @@ bool CXlsxSheet::SetDate(int row, int column, double serial, const char* format,
     if (!CheckCell(m_book, row, column))
         return false;
     return XlsxGuard(*m_book.m_error, false, [&] {
-        std::uint32_t r = static_cast<std::uint32_t>(row), c = static_cast<std::uint32_t>(column);
-        const CXlsxCell* cell = m_part->m_cells.Find(r, c);
-        std::uint32_t style = cell ? cell->m_style : m_part->DefaultStyle(m_part->m_cells.FindRow(r), c);
+        std::uint32_t style = StyleOf(row, column);
         if (!m_book.m_styles.DateStyle(style, format, style))
             return SetString(row, column, text);
         CXlsxCell& written = Writable(*m_part, row, column);
@@ -519,10 +534,7 @@ CXlsxCellStyle CXlsxSheet::GetStyle(int row, int column) const
 {
     if (!CXlsxRef::IsValid(row, column))
         return {};
-    std::uint32_t r = static_cast<std::uint32_t>(row), c = static_cast<std::uint32_t>(column);
-    const CXlsxCell* cell = m_part->m_cells.Find(r, c);
-    std::uint32_t xf = cell ? cell->m_style : m_part->DefaultStyle(m_part->m_cells.FindRow(r), c);
-    return m_book.m_styles.Describe(xf);
+    return m_book.m_styles.Describe(StyleOf(row, column));
 }
 
 bool CXlsxSheet::ApplyStyle(int row, int column, const CXlsxStyleChange& change)

@@ -18,6 +18,7 @@
 #include "CXlsxStyle.h"
 #include "CXlsxValue.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,13 +63,15 @@ public:
     // the formula grammar, a decimal number ("12", "-3.5", "1e3") a number,
     // "TRUE"/"FALSE" (any case) a boolean, an ISO date or date-time
     // ("2008-02-02", "2008-02-02 09:07[:00]") a date serial, with a date
-    // format when the cell has no number format of its own (a text-formatted
-    // cell keeps the text), "" clears, anything else a string.
+    // format unless the cell's format shows dates or times already, "" clears,
+    // anything else a string. A cell formatted as text ("@") takes every
+    // text but "" as the string it is.
     bool SetInput(int row, int column, const std::string& text);
     bool SetInput(const std::string& ref, const std::string& text);
     // The cell's text with every occurrence of key (case-sensitive) replaced,
-    // written as SetInput would write it; a rich text that stays text keeps
-    // its runs, the value taking the format of the run where the key began.
+    // written as SetInput would write it; a rich text that stays text (also
+    // every rich text of a text-formatted cell) keeps its runs, the value
+    // taking the format of the run where the key began.
     // False when the cell holds no text.
     bool ReplaceInput(int row, int column, const std::string& key, const std::string& value);
     // SetInput of count texts into row, from column on (a null text is
@@ -115,6 +118,8 @@ public:
 private:
     friend class CXlsxBook;
     bool SetDate(int row, int column, double serial, const char* format, const std::string& text);
+    std::uint32_t StyleOf(int row, int column) const; // the cell's xf, or the one a new cell takes
+    bool IsTextCell(int row, int column) const;       // formatted as text
 
     CXlsxBookContext& m_book;
     std::unique_ptr<CXlsxSheetPart> m_part;

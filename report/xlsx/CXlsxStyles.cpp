@@ -141,6 +141,9 @@ bool CXlsxStyles::Load(const std::string& xml, std::string& error)
     m_dateFormats.clear();
     m_dateStyles.clear();
     m_numFmts.clear();
+    m_kinds.clear();
+    m_textChecked = 0;
+    m_anyText = false;
     m_changed = false;
     pugi::xml_parse_result res = m_doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_declaration);
     if (!res) {
@@ -157,6 +160,10 @@ bool CXlsxStyles::Load(const std::string& xml, std::string& error)
     Collect(m_fills, "fills", "fill");
     Collect(m_borders, "borders", "border");
     Collect(m_xfs, "cellXfs", "xf");
+    m_styleXfs.clear();
+    pugi::xml_node styleXfs = XlsxXml::Child(m_root, "cellStyleXfs");
+    for (pugi::xml_node n = XlsxXml::Child(styleXfs, "xf"); n; n = XlsxXml::NextSibling(n, "xf"))
+        m_styleXfs.push_back(n);
     pugi::xml_node fmts = XlsxXml::Child(m_root, "numFmts");
     for (pugi::xml_node f = XlsxXml::Child(fmts, "numFmt"); f; f = XlsxXml::NextSibling(f, "numFmt"))
         m_numFmts[f.attribute("numFmtId").as_uint()] = f.attribute("formatCode").value();
@@ -228,6 +235,50 @@ std::uint32_t CXlsxStyles::NumberFormatId(const std::string& code)
     return id;
 }
 
+std::uint32_t CXlsxStyles::ShownFormatId(std::uint32_t xf, bool& own) const
+{
+    own = false;
+    if (xf >= m_xfs.m_items.size())
+        return 0;
+    pugi::xml_node node = m_xfs.m_items[xf];
+    if (pugi::xml_attribute id = node.attribute("numFmtId")) {
+        own = true;
+        return id.as_uint();
+    }
+    const std::uint32_t style = node.attribute("xfId").as_uint();
+    return style < m_styleXfs.size() ? m_styleXfs[style].attribute("numFmtId").as_uint() : 0;
+}
+
+XlsxNumberFormat::EKind CXlsxStyles::Kind(std::uint32_t xf)
+{
+    if (xf >= m_xfs.m_items.size())
+        return XlsxNumberFormat::Number;
+    if (m_kinds.size() < m_xfs.m_items.size())
+        m_kinds.resize(m_xfs.m_items.size(), 0);
+    if (m_kinds[xf] == 0) {
+        bool own = false;
+        const std::uint32_t id = ShownFormatId(xf, own);
+        auto custom = m_numFmts.find(id);
+        const XlsxNumberFormat::EKind kind = custom != m_numFmts.end() ? XlsxNumberFormat::KindOfCode(custom->second)
+                                                                       : XlsxNumberFormat::KindOfBuiltin(id);
+        m_kinds[xf] = static_cast<std::uint8_t>(kind + 1);
+    }
+    return static_cast<XlsxNumberFormat::EKind>(m_kinds[xf] - 1);
+}
+
+bool CXlsxStyles::IsText(std::uint32_t xf)
+{
+    return Kind(xf) == XlsxNumberFormat::Text;
+}
+
+bool CXlsxStyles::AnyText()
+{
+    // xfs are only ever added: each is looked at once
+    for (; !m_anyText && m_textChecked < m_xfs.m_items.size(); ++m_textChecked)
+        m_anyText = IsText(m_textChecked);
+    return m_anyText;
+}
+
 CXlsxCellStyle CXlsxStyles::Describe(std::uint32_t xfIndex) const
 {
     CXlsxCellStyle s;
@@ -275,7 +326,8 @@ CXlsxCellStyle CXlsxStyles::Describe(std::uint32_t xfIndex) const
         s.m_vertical = static_cast<CXlsxCellStyle::EVertical>(*v ? IndexOf(kVerticalNames, v, 0) : 0);
         s.m_wrap = XlsxXml::ParseBool(al.attribute("wrapText").value(), false);
     }
-    s.m_numberFormat = NumberFormatCode(xf.attribute("numFmtId").as_uint());
+    bool own = false;
+    s.m_numberFormat = NumberFormatCode(ShownFormatId(xfIndex < m_xfs.m_items.size() ? xfIndex : 0, own));
     return s;
 }
 
@@ -315,12 +367,7 @@ bool CXlsxStyles::Derive(std::uint32_t xfIndex, const CXlsxStyleChange& change, 
     if (!m_borders.m_parent) m_borders.m_parent = Section("borders");
     if (!m_xfs.m_parent) m_xfs.m_parent = Section("cellXfs");
     m_scratch.reset();
-    pugi::xml_node xf = m_xfs.m_items.empty()
-        ? m_scratch.append_child((m_prefix + "xf").c_str())
-        : m_scratch.append_copy(m_xfs.m_items[xfIndex]);
-    for (const char* a : { "numFmtId", "fontId", "fillId", "borderId" })
-        if (!xf.attribute(a))
-            xf.append_attribute(a) = 0;
+    pugi::xml_node xf = ScratchXf(xfIndex);
 
     if (change.m_fontName || change.m_fontSize || change.m_bold || change.m_italic || change.m_strikethrough
         || change.m_shadow || change.m_underline || change.m_fontColor) {
@@ -442,10 +489,8 @@ bool CXlsxStyles::Derive(std::uint32_t xfIndex, const CXlsxStyleChange& change, 
 
     if (change.m_numberFormat) {
         std::uint32_t id = NumberFormatId(*change.m_numberFormat);
-        if (id != xf.attribute("numFmtId").as_uint()) {
-            xf.attribute("numFmtId").set_value(id);
-            SetAttr(xf, "applyNumberFormat", "1");
-        }
+        if (id != xf.attribute("numFmtId").as_uint())
+            SetNumberFormat(xf, id);
     }
 
     if (m_xfs.m_items.empty()) {
@@ -460,6 +505,27 @@ bool CXlsxStyles::Derive(std::uint32_t xfIndex, const CXlsxStyleChange& change, 
     return true;
 }
 
+pugi::xml_node CXlsxStyles::ScratchXf(std::uint32_t xf)
+{
+    pugi::xml_node copy = m_xfs.m_items.empty() ? m_scratch.append_child((m_prefix + "xf").c_str())
+                                                : m_scratch.append_copy(m_xfs.m_items[xf]);
+    // an xf without a number format shows its style's: stated, it stays so
+    bool own = false;
+    const std::uint32_t shown = ShownFormatId(xf, own);
+    if (!own)
+        copy.append_attribute("numFmtId") = shown;
+    for (const char* a : { "fontId", "fillId", "borderId" })
+        if (!copy.attribute(a))
+            copy.append_attribute(a) = 0;
+    return copy;
+}
+
+void CXlsxStyles::SetNumberFormat(pugi::xml_node xf, std::uint32_t id)
+{
+    xf.attribute("numFmtId").set_value(id);
+    SetAttr(xf, "applyNumberFormat", "1");
+}
+
 bool CXlsxStyles::DateStyle(std::uint32_t xf, const char* dateFormat, std::uint32_t& result)
 {
     constexpr std::uint32_t kText = 0xFFFFFFFFu;
@@ -472,15 +538,29 @@ bool CXlsxStyles::DateStyle(std::uint32_t xf, const char* dateFormat, std::uint3
     auto known = m_dateStyles.find(key);
     if (known == m_dateStyles.end()) {
         std::uint32_t kept = xf;
-        const std::uint32_t id = xf < m_xfs.m_items.size() ? m_xfs.m_items[xf].attribute("numFmtId").as_uint() : 0;
-        if (id != 0) {
-            if (NumberFormatCode(id) == "@")
-                kept = kText;
-        } else {
+        bool own = false;
+        ShownFormatId(xf, own);
+        switch (Kind(xf)) {
+        case XlsxNumberFormat::Text:
+            kept = kText;
+            break;
+        case XlsxNumberFormat::Date:
+            if (!own) {
+                // a date of the cell style's: stated in the cell's own xf,
+                // so that no reader falls back to General
+                m_scratch.reset();
+                kept = Intern(m_xfs, ScratchXf(xf));
+            }
+            break;
+        default: {
+            // General, however spelt, and formats that would show the
+            // serial as a plain number
             CXlsxStyleChange change;
             change.m_numberFormat = std::string(dateFormat);
             std::string unused; // a number format alone is never refused
             Derive(xf, change, kept, unused);
+            break;
+        }
         }
         known = m_dateStyles.emplace(key, kept).first;
     }

@@ -75,8 +75,8 @@ TEST(XlsxInput, IsoDatesBecomeDateSerialsWithADateFormat)
     ASSERT_EQ(MakeWithPython(dir.Path("t.xlsx"), R"(
 from openpyxl.styles import Font
 wb = openpyxl.Workbook(); ws = wb.active
-ws['B1'].number_format = 'dd/mm/yyyy'   # formats of the cells' own: kept
-ws['B2'].number_format = '0.00'
+ws['B1'].number_format = 'dd/mm/yyyy'   # a date format of the cell's own: kept
+ws['B2'].number_format = '0.00'         # would show the serial as a number: a date format
 ws['B3'].number_format = '@'            # text: the text stays
 ws['B4'].font = Font(bold=True)         # General: a date format beside the bold
 ws['B5'].font = Font(bold=True)
@@ -133,7 +133,7 @@ eq(ws['A6'].value, datetime.datetime(9999, 12, 31, 23, 59, 59))
 eq([ws.cell(row=r, column=3).data_type for r in range(1, 24)], ['s'] * 23)
 eq(ws['C1'].value, '2008-02-30')
 eq((ws['B1'].value, ws['B1'].number_format), (day, 'dd/mm/yyyy'))
-eq((ws['B2'].value, ws['B2'].number_format), (39480, '0.00'))
+eq((ws['B2'].value, ws['B2'].number_format), (day, 'yyyy-mm-dd'))
 eq((ws['B3'].value, ws['B3'].number_format), ('2008-02-02', '@'))
 eq((ws['B4'].value, ws['B4'].number_format, ws['B4'].font.b), (day, 'yyyy-mm-dd', True))
 z = zipfile.ZipFile(sys.argv[1])
