@@ -411,16 +411,15 @@ void CXlsxBook::RenameInParts(const std::string& oldName, const std::string& new
 
 bool CXlsxBook::Save(const std::string& path, int level)
 {
-    if (m_context.m_cellsChanged) {
-        // A template's formulas carry the results they had while it was
-        // empty; a reader that does not recalculate on load would show them.
-        for (const auto& sheet : m_sheets)
-            if (sheet->m_part->m_cells.DropCachedResults())
-                sheet->m_part->m_changed = true;
+    // A template's formulas carry the results they had while it was empty;
+    // a reader that does not recalculate on load would show them. The file
+    // goes without them; the workbook in memory reads as it did.
+    const bool withResults = !m_context.m_cellsChanged;
+    for (const auto& sheet : m_sheets) {
+        CXlsxSheetPart& part = *sheet->m_part;
+        if (part.m_changed || (!withResults && part.m_cells.HasCachedResults()))
+            m_package.Write(part.m_partName, part.Serialize(withResults));
     }
-    for (const auto& sheet : m_sheets)
-        if (sheet->m_part->m_changed)
-            m_package.Write(sheet->m_part->m_partName, sheet->m_part->Serialize());
 
     if (m_context.m_strings.IsChanged()) {
         if (m_stringsPart.empty()) {

@@ -98,16 +98,13 @@ std::uint32_t CXlsxCells::AddFormula(CXlsxFormula formula)
     return static_cast<std::uint32_t>(m_formulas.size() - 1);
 }
 
-bool CXlsxCells::DropCachedResults()
+bool CXlsxCells::HasCachedResults() const
 {
-    bool any = false;
     if (m_formulas.empty())
         return false;
-    for (CXlsxRowData& r : m_rows)
-        for (CXlsxCell& c : r.m_cells)
-            if (c.m_kind == CXlsxCell::Formula && c.m_cached != CXlsxCell::Blank) {
-                c.m_cached = CXlsxCell::Blank;
-                any = true;
-            }
-    return any;
+    for (const CXlsxRowData& r : m_rows)
+        for (const CXlsxCell& c : r.m_cells)
+            if (c.m_kind == CXlsxCell::Formula && c.m_cached != CXlsxCell::Blank)
+                return true;
+    return false;
 }

@@ -71,8 +71,8 @@ public:
     CXlsxFormula& FormulaOf(const CXlsxCell& cell) { return m_formulas[cell.m_aux]; }
     const CXlsxFormula& FormulaOf(const CXlsxCell& cell) const { return m_formulas[cell.m_aux]; }
     std::vector<CXlsxFormula>& Formulas() { return m_formulas; }
-    // Every formula cell without its cached result; true when any had one.
-    bool DropCachedResults();
+    // Whether any formula cell holds a cached result.
+    bool HasCachedResults() const;
 
 private:
     std::vector<CXlsxRowData> m_rows;

@@ -10,8 +10,10 @@
 //   GetError(), which is the owning workbook's error text.
 // - Writing a cell keeps its style; ClearCell removes the value only.
 // - Setting a formula makes the saved workbook recalculate when Excel opens it.
-// - Once cells change, the saved workbook carries no formula results at all:
-//   a template's results are those of its empty cells.
+// - Once cells change, a saved file carries no formula results at all (a
+//   template's results are those of its empty cells); the workbook in
+//   memory keeps them, so a formula cell reads the same before and after
+//   a save.
 #pragma once
 
 #include "CXlsxRef.h"
@@ -54,9 +56,9 @@ public:
     bool SetString(int row, int column, const std::string& text); // cut to 32767 characters, as Excel keeps
     bool SetBoolean(int row, int column, bool value);
     // formula with or without the leading "="; the cached result is dropped
-    // unless keepCachedValue is set (then the cell reads its current value
-    // until the workbook is saved: a saved workbook whose cells changed
-    // carries no formula results, so that every reader computes them).
+    // unless keepCachedValue is set (then the cell reads its current value;
+    // a saved file whose cells changed carries no formula results, so that
+    // every reader computes them).
     bool SetFormula(int row, int column, const std::string& formula, bool keepCachedValue = false);
     bool SetValue(int row, int column, const CXlsxValue& value); // Empty clears
     // The text as a user would type it: "=..." a formula when it is one by

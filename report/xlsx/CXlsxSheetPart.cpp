@@ -383,7 +383,7 @@ void CXlsxSheetPart::RenameSheetReferences(const std::string& oldName, const std
         m_changed = true;
 }
 
-std::string CXlsxSheetPart::Serialize()
+std::string CXlsxSheetPart::Serialize(bool withResults)
 {
     CXlsxRange used;
     std::string dimension = UsedRange(used) ? CXlsxRef::RangeName(used) : "A1";
@@ -409,13 +409,13 @@ std::string CXlsxSheetPart::Serialize()
     out.reserve(xml.size() + cells * 40 + m_cells.Rows().size() * 24 + 64);
     out.append(xml, 0, at);
     out += "<" + name + ">";
-    WriteRows(out);
+    WriteRows(out, withResults);
     out += "</" + name + ">";
     out.append(xml, at + tag.size(), std::string::npos);
     return out;
 }
 
-void CXlsxSheetPart::WriteRows(std::string& out) const
+void CXlsxSheetPart::WriteRows(std::string& out, bool withResults) const
 {
     const std::string rowOpen = "<" + m_prefix + "row r=\"", rowClose = "</" + m_prefix + "row>";
     const std::string cOpen = "<" + m_prefix + "c r=\"", cClose = "</" + m_prefix + "c>";
@@ -472,7 +472,7 @@ void CXlsxSheetPart::WriteRows(std::string& out) const
                 XlsxXml::AppendUInt(out, c.m_style);
                 out += '"';
             }
-            CXlsxCell::EKind kind = c.m_kind == CXlsxCell::Formula ? c.m_cached : c.m_kind;
+            CXlsxCell::EKind kind = c.m_kind != CXlsxCell::Formula ? c.m_kind : withResults ? c.m_cached : CXlsxCell::Blank;
             switch (kind) {
             case CXlsxCell::Shared: out += c.m_kind == CXlsxCell::Formula ? " t=\"str\"" : " t=\"s\""; break;
             case CXlsxCell::RichInline: out += " t=\"inlineStr\""; break;

@@ -29,7 +29,9 @@ public:
     explicit CXlsxSheetPart(CXlsxBookContext& book) : m_book(book) {}
 
     bool Load(const std::string& xml, std::string& error);
-    std::string Serialize();
+    // The part as XML; formula cells without their cached results unless
+    // withResults (the cells in memory keep them).
+    std::string Serialize(bool withResults);
 
     // The column record that holds column, or nullptr.
     const CXlsxColumnInfo* Column(std::uint32_t column) const;
@@ -56,7 +58,7 @@ public:
 
 private:
     pugi::xml_node Ensure(const char* localName);
-    void WriteRows(std::string& out) const;
+    void WriteRows(std::string& out, bool withResults) const;
 
     pugi::xml_document m_doc;
     pugi::xml_node m_root;

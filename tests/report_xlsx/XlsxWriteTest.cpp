@@ -116,9 +116,10 @@ wb.save(sys.argv[1]))"), "OK");
     EXPECT_TRUE(s->SetString(4, 5, "column styled"));
     EXPECT_TRUE(s->SetFormula(6, 1, "B1+1", true));
     EXPECT_TRUE(s->SetNumber(7, 1, 8));
-    EXPECT_TRUE(s->SetFormula(7, 1, "A1*2", true)); // reads 8 until saved
+    EXPECT_TRUE(s->SetFormula(7, 1, "A1*2", true)); // reads 8
     EXPECT_EQ(s->GetValue(7, 1).m_number, 8);
     ASSERT_TRUE(book.SaveAs(dir.Path("out.xlsx"))) << book.GetError();
+    EXPECT_EQ(s->GetValue(7, 1).m_number, 8); // the file has no result; the workbook keeps it
     EXPECT_EQ(CheckWorkbook(dir.Path("out.xlsx"), R"(
 ws = wb.active
 eq(ws['A1'].value, 3.25)
