@@ -147,6 +147,18 @@ bool ShiftRun(const std::string& run, int rows, int columns, std::string& out)
     return true;
 }
 
+// The text in quotes, its quotes doubled.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c;
+        if (c == '\'')
+            quoted += '\'';
+    }
+    return quoted + "'";
+}
+
 } // namespace
 
 std::string ShiftReferences(const std::string& formula, int rows, int columns)
@@ -224,16 +236,59 @@ std::string QuoteSheetName(const std::string& name)
     int row = 0, column = 0;
     if (plain && (CXlsxRef::ParseCell(name, row, column) || LooksR1C1(name)))
         plain = false;
-    if (plain)
-        return name;
-    std::string quoted = "'";
-    for (char c : name) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted + "'";
+    return plain ? name : Quoted(name);
 }
+
+namespace {
+
+// A sheet name where a reference may begin: quoted ("'It''s'", unquoted
+// in m_name) or plain; m_end is past it. False for an unclosed quote.
+struct SSheetName {
+    std::string m_name;
+    size_t m_end = 0;
+    bool m_quoted = false;
+};
+
+bool ReadSheetName(const std::string& f, size_t i, SSheetName& name)
+{
+    name = SSheetName();
+    const size_t n = f.size();
+    if (f[i] != '\'') {
+        size_t j = i;
+        while (j < n && IsNameChar(static_cast<unsigned char>(f[j]), j == i))
+            ++j;
+        name.m_name = f.substr(i, j - i);
+        name.m_end = j;
+        return j > i;
+    }
+    name.m_quoted = true;
+    for (size_t j = i + 1; j < n; ++j) {
+        if (f[j] != '\'') {
+            name.m_name += f[j];
+        } else if (j + 1 < n && f[j + 1] == '\'') {
+            name.m_name += '\'';
+            ++j;
+        } else {
+            name.m_end = j + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsExternal(const std::string& name)
+{
+    return name.find_first_of("[]") != std::string::npos;
+}
+
+// A range of sheets as Excel writes it: "First:Last", or quoted whole.
+std::string QuoteSheetRange(const std::string& first, const std::string& last)
+{
+    const std::string range = first + ":" + last;
+    return QuoteSheetName(first) == first && QuoteSheetName(last) == last ? range : Quoted(range);
+}
+
+} // namespace
 
 bool RenameSheet(std::string& formula, const std::string& oldName, const std::string& newName)
 {
@@ -241,6 +296,7 @@ bool RenameSheet(std::string& formula, const std::string& oldName, const std::st
     out.reserve(formula.size() + newName.size());
     bool changed = false;
     const std::string& f = formula;
+    auto renamed = [&](const std::string& name) { return SameSheetName(name, oldName) ? newName : name; };
     size_t i = 0, n = f.size();
     while (i < n) {
         char c = f[i];
@@ -261,47 +317,50 @@ bool RenameSheet(std::string& formula, const std::string& oldName, const std::st
             i = j;
             continue;
         }
-        bool external = i > 0 && f[i - 1] == ']';
-        if (c == '\'') {
-            std::string name;
-            size_t j = i + 1;
-            while (j < n) {
-                if (f[j] == '\'') {
-                    if (j + 1 < n && f[j + 1] == '\'') {
-                        name += '\'';
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                name += f[j++];
-            }
-            if (j < n && j + 1 < n && f[j + 1] == '!' && SameSheetName(name, oldName)) {
-                out += QuoteSheetName(newName);
-                changed = true;
-            } else {
-                out.append(f, i, (j < n ? j + 1 : n) - i);
-            }
-            i = j < n ? j + 1 : n;
+        const bool external = i > 0 && f[i - 1] == ']';
+        const bool boundary = i == 0 || !IsNameChar(static_cast<unsigned char>(f[i - 1]), false);
+        SSheetName first;
+        if (!(c == '\'' || (boundary && IsNameChar(static_cast<unsigned char>(c), true))) || !ReadSheetName(f, i, first)) {
+            out += c;
+            ++i;
             continue;
         }
-        bool boundary = i == 0 || !IsNameChar(static_cast<unsigned char>(f[i - 1]), false);
-        if (boundary && !external && IsNameChar(static_cast<unsigned char>(c), true)) {
-            size_t j = i;
-            while (j < n && IsNameChar(static_cast<unsigned char>(f[j]), false))
-                ++j;
-            std::string name = f.substr(i, j - i);
-            if (j < n && f[j] == '!' && SameSheetName(name, oldName)) {
-                out += QuoteSheetName(newName);
-                changed = true;
-            } else {
-                out += name;
+        size_t end = first.m_end;
+        std::string replacement;
+        if (end < n && f[end] == '!') {
+            const size_t colon = first.m_name.find(':');
+            if (external || IsExternal(first.m_name)) {
+                // another workbook's sheet: not this one
+            } else if (first.m_quoted && colon != std::string::npos) {
+                // 'First:Last'!: a range of sheets quoted whole
+                const std::string a = first.m_name.substr(0, colon), b = first.m_name.substr(colon + 1);
+                if (renamed(a) != a || renamed(b) != b)
+                    replacement = QuoteSheetRange(renamed(a), renamed(b));
+            } else if (SameSheetName(first.m_name, oldName)) {
+                replacement = QuoteSheetName(newName);
             }
-            i = j;
-            continue;
+        } else if (end + 1 < n && f[end] == ':' && (first.m_quoted || QuoteSheetName(first.m_name) == first.m_name)) {
+            // First:Last!, or as LibreOffice writes one with quotes, each
+            // name quoted on its own: 'First':'Last'!
+            SSheetName last;
+            const bool quoteStarts = f[end + 1] == '\'';
+            if ((quoteStarts || IsNameChar(static_cast<unsigned char>(f[end + 1]), true)) && ReadSheetName(f, end + 1, last)
+                && last.m_end < n && f[last.m_end] == '!') {
+                end = last.m_end;
+                const std::string a = renamed(first.m_name), b = renamed(last.m_name);
+                if (!external && !IsExternal(first.m_name) && !IsExternal(last.m_name)
+                    && (a != first.m_name || b != last.m_name))
+                    replacement = first.m_quoted || last.m_quoted ? QuoteSheetName(a) + ":" + QuoteSheetName(b)
+                                                                  : QuoteSheetRange(a, b);
+            }
         }
-        out += c;
-        ++i;
+        if (replacement.empty()) {
+            out.append(f, i, end - i);
+        } else {
+            out += replacement;
+            changed = true;
+        }
+        i = end;
     }
     if (changed)
         formula = std::move(out);

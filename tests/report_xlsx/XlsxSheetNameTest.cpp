@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <iterator>
+
 TEST(XlsxSheetName, ExcelRules)
 {
     struct {
@@ -161,5 +163,69 @@ book = z.read('xl/workbook.xml').decode()
 eq(re.findall(r'<definedName name="_xlnm.(\w+)"[^>]*>(.*?)</definedName>', book),
    [('_FilterDatabase', "'My Data'!$A$1:$B$3"), ('Print_Area', "'My Data'!$A$1:$B$3")])
 eq(wb['Report']['A4'].value, "=SUM('My Data'!B1:B3)")
+)py"), "OK");
+}
+
+TEST(XlsxSheetName, RenameReachesBothEndsOfASheetRange)
+{
+    // Ranges of sheets as Excel writes them (the whole range quoted when a
+    // name needs quotes) and as LibreOffice does (each name quoted), in
+    // cells, a defined name, a validation and a conditional format.
+    struct {
+        const char* m_formula;
+        const char* m_renamed;
+    } cases[] = {
+        { "SUM(Data:Other!A1)", "SUM('My Data:Other2'!A1)" },
+        { "SUM(Mid:Data!A1:B2)", "SUM('Mid:My Data'!A1:B2)" },
+        { "SUM('Data:Other'!A1)", "SUM('My Data:Other2'!A1)" },
+        { "SUM(Mid:'Last One'!A1)", "SUM(Mid:Final!A1)" },
+        { "SUM('Last One':Mid!A1)", "SUM(Final:Mid!A1)" },
+        { "SUM('Mid:Last One'!A1)", "SUM(Mid:Final!A1)" },
+        { "SUM('Data':'Other'!A1)", "SUM('My Data':Other2!A1)" },
+        { "SUM(Mid:Other!A1)", "SUM(Mid:Other2!A1)" },
+        { "SUM(Data:Data!A1)", "SUM('My Data:My Data'!A1)" },
+        { "SUM(DataX:Other!A1)", "SUM(DataX:Other2!A1)" },
+        { "SUM([1]Data:Other!A1)", "SUM([1]Data:Other!A1)" },
+        { "\"Data:Other!A1\"&Data!A1", "\"Data:Other!A1\"&'My Data'!A1" },
+        { "SUM(A1:Data!B1)", "SUM(A1:'My Data'!B1)" },
+    };
+    CTempDir dir;
+    std::string formulas = "formulas = [";
+    for (const auto& c : cases) {
+        formulas += "'=";
+        for (const char* p = c.m_formula; *p; ++p)
+            formulas += *p == '\'' ? std::string("\\'") : std::string(1, *p);
+        formulas += "', ";
+    }
+    ASSERT_EQ(MakeWithPython(dir.Path("t.xlsx"), formulas + R"py(]
+from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.formatting.rule import FormulaRule
+wb = openpyxl.Workbook(); wb.active.title = 'Data'
+for name in ('Mid', 'Other', 'Last One'):
+    wb.create_sheet(name)
+report = wb.create_sheet('Report')
+for row, f in enumerate(formulas, 1):
+    report.cell(row=row, column=1).value = f
+wb.defined_names.append(DefinedName('span', attr_text='Data:Other!$A$1'))
+dv = DataValidation(type='decimal', operator='lessThan', formula1='SUM(Data:Other!$A$1)')
+dv.add('B1'); report.add_data_validation(dv)
+report.conditional_formatting.add('C1', FormulaRule(formula=["SUM('Data:Mid'!$A$1)>0"]))
+wb.save(sys.argv[1]))py"), "OK");
+    CXlsxWorkbook book;
+    ASSERT_TRUE(book.Open(dir.Path("t.xlsx"))) << book.GetError();
+    ASSERT_TRUE(book.SetSheetName(1, "My Data"));
+    ASSERT_TRUE(book.SetSheetName(3, "Other2"));
+    ASSERT_TRUE(book.SetSheetName(4, "Final"));
+    CXlsxSheet* report = book.GetSheet("Report");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(report->GetFormula(static_cast<int>(i) + 1, 1), cases[i].m_renamed) << cases[i].m_formula;
+    ASSERT_TRUE(book.SaveAs(dir.Path("out.xlsx"))) << book.GetError();
+    EXPECT_EQ(CheckWorkbook(dir.Path("out.xlsx"), R"py(
+import re, zipfile
+eq({d.name: d.attr_text for d in wb.defined_names.definedName}['span'], "'My Data:Other2'!$A$1")
+sheet = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet5.xml').decode()
+eq(re.findall(r'<formula1>(.*?)</formula1>', sheet), ["SUM('My Data:Other2'!$A$1)"])
+eq(re.findall(r'<formula>(.*?)</formula>', sheet), ["SUM('My Data:Mid'!$A$1)&gt;0"])
 )py"), "OK");
 }
