@@ -1,6 +1,7 @@
 #include "CWebServer.h"
 
 #include "CommandHandlers.h"
+#include "HeaderGrammar.h"
 #include "HttpReply.h"
 #include "ListeningSocket.h"
 #include "LogMask.h"
@@ -260,10 +261,13 @@ int CWebServer::OnLogMessage(const mg_connection*, const char* message) {
 }
 
 // The connection's data is set while civetweb answers a request with an
-// error of its own: then it needs no other answer.
-int CWebServer::OnHttpError(mg_connection* conn, int, const char*) {
+// error of its own: then it needs no other answer. A length civetweb cannot
+// read is refused as any other length outside the grammar.
+int CWebServer::OnHttpError(mg_connection* conn, int status, const char*) {
     mg_set_user_connection_data(conn, mg_get_user_data(mg_get_context(conn)));
-    return 1;
+    if (status != 411 || !mg_get_header(conn, "Content-Length")) return 1;
+    SendTextReply(conn, 400, std::string("Bad Request: ") + kBadContentLength, true);
+    return 0;
 }
 
 void CWebServer::OnEndRequest(const mg_connection* conn, int) {
@@ -304,6 +308,11 @@ void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
 
 int CWebServer::HandleRequest(mg_connection* conn) {
     const mg_request_info* info = mg_get_request_info(conn);
+    int status = 400;
+    if (const char* fault = HeaderGrammarFault(info, status)) {
+        SendTextReply(conn, status, std::string(mg_get_response_code_text(conn, status)) + ": " + fault, true);
+        return status;
+    }
     if (const char* fault = AmbiguousFraming(conn)) {
         SendTextReply(conn, 400, std::string("Bad Request: ") + fault, true);
         return 400;
