@@ -329,7 +329,8 @@ int CWebServer::HandleRequest(mg_connection* conn) {
     // connection when a body came: civetweb would read the rest before the
     // next request, with no time limit.
     const bool unread = HasBody(conn);
-    if (path == "/health" && strcmp(info->request_method, "GET") == 0) return ServeHealth(conn, unread);
+    if (path == "/health" && (strcmp(info->request_method, "GET") == 0 || strcmp(info->request_method, "HEAD") == 0))
+        return ServeHealth(conn, unread);
     // Checked on the decoded path: an escaped dot hides nothing.
     if (HasHiddenSegment(path)) {
         if (unread) mg_disable_connection_keep_alive(conn);
@@ -450,9 +451,13 @@ int CWebServer::ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::s
 
 int CWebServer::ServeHealth(mg_connection* conn, bool unread) {
     const bool stopping = m_healthRefused || m_draining;
-    const bool healthy = !stopping && m_health.Healthy();
+    const bool paused = !stopping && m_paused;
+    const bool healthy = !stopping && !paused && m_health.Healthy();
     SendTextReply(conn, healthy ? 200 : 503,
-                  healthy ? "ok" : stopping ? "stopping" : "the database does not answer",
+                  healthy    ? "ok"
+                  : stopping ? "stopping"
+                  : paused   ? "paused"
+                             : "the database does not answer",
                   m_draining || unread);
     return healthy ? 200 : 503;
 }
