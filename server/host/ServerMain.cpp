@@ -224,7 +224,6 @@ int RunServer(int mode) {
         CWebServer web(*state);
         if (!web.Start(dir + "/web", state->config.tcpPort, kPortRetries)) {
             LogMessage("%s\n", web.GetErrorText().c_str());
-            fprintf(stderr, "%s\n", web.GetErrorText().c_str());
             result = 1;
         } else {
             LogMessage("Lumeno listening on port %d\n", web.GetPort());

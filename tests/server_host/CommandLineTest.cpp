@@ -190,6 +190,13 @@ std::map<std::string, std::string> UnitFolder(const CServerFixture& server) {
     return {{"ZENTRY_SYSTEMD_UNIT_DIR", units}, {"ZENTRY_SYSTEMCTL", fake}};
 }
 
+// How often a text occurs in another.
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++count;
+    return count;
+}
+
 TEST(CommandLineTest, InstallAndRemoveTheSystemdUnit) {
     CServerFixture server;
     ASSERT_TRUE(server.Prepare());
@@ -239,6 +246,31 @@ TEST(CommandLineTest, TheUnitRestartsTheServerShortlyAfterAFailure) {
     const std::string verify = CommandOutput("systemd-analyze verify '" + path + "' 2>&1");
     EXPECT_EQ(verify.find("ignoring"), std::string::npos) << verify;
     EXPECT_EQ(verify.find("Unknown"), std::string::npos) << verify;
+}
+
+TEST(CommandLineTest, AWebServerThatCannotStartIsLoggedOnce) {
+    // Every port of the range taken; in the console the log goes to the
+    // file and standard output, as a service to the file and standard error
+    // (the journal).
+    std::vector<std::unique_ptr<PortBlocker>> hold;
+    const int base = FreeRange(hold, 6);
+    ASSERT_GT(base, 0);
+    const std::string failure = "Open port " + std::to_string(base) + " fail";
+    for (const char* option : {"-d", "-s"}) {
+        SCOPED_TRACE(option);
+        CServerFixture server;
+        server.SetPort(base);
+        ASSERT_TRUE(server.Prepare());
+        const std::string errors = server.Dir() + "/stderr.txt";
+        server.SetStartOption(option);
+        server.SetLauncher({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>'" + errors + "'"});
+        EXPECT_FALSE(server.Start());
+        EXPECT_EQ(server.ExitCode(), 1);
+        const std::string log = ReadAll(server.Dir() + "/lumenolite.log");
+        EXPECT_EQ(Occurrences(log, failure), 1u) << log;
+        const std::string printed = server.Output() + ReadAll(errors);
+        EXPECT_EQ(Occurrences(printed, failure), 1u) << printed;
+    }
 }
 
 }  // namespace
