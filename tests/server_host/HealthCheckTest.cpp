@@ -84,20 +84,12 @@ TEST_P(HealthCheckTest, AnswersWithoutASessionBeforeFilesAndForms) {
         EXPECT_TRUE(reply.ok) << reply.error;
         EXPECT_EQ(reply.status, 200) << reply.body;
         EXPECT_EQ(reply.body, "ok");
-    }
-}
-
-TEST_P(HealthCheckTest, HeadAnswersAsGetWithoutABody) {
-    for (const char* root : {"/Lumeno", ""}) {
-        SCOPED_TRACE(std::string("web_form_root=") + root);
-        std::string failure;
-        auto server = StartSeeded(GetParam(), {{"web_form_root", root}}, failure);
-        ASSERT_TRUE(server) << failure;
+        // HEAD gets the same answer without its body: the next bytes on the
+        // connection are the next reply.
         std::string after;
         const std::string head = HeadOfHealth(server->Port(), after);
         EXPECT_EQ(StatusOf(head), 200) << head;
         EXPECT_NE(head.find("\r\nContent-Length: 2\r\n"), std::string::npos) << head;
-        // No body: the next bytes are the second reply.
         EXPECT_EQ(StatusOf(after), 200) << after.substr(0, 300);
         EXPECT_EQ(BodyOf(after), "ok") << after.substr(0, 300);
     }
