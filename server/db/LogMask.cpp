@@ -10,6 +10,9 @@ const char kMaskedValue[] = "***";
 
 namespace {
 
+// No token: past the end of every statement.
+const size_t kNoToken = static_cast<size_t>(-1);
+
 enum Kind { kIdent, kQuotedIdent, kString, kNumber, kPlaceholder, kOp, kOpen, kClose, kComma, kOther };
 
 struct Token {
@@ -132,6 +135,7 @@ public:
         : m_sql(sql), m_tokens(Tokenize(sql, m_comments)), m_masked(m_tokens.size()), m_names(m_tokens.size()) {
         m_password.resize(m_tokens.size());
         for (size_t i = 0; i < m_tokens.size(); ++i) m_password[i] = FindPasswordName(i);
+        FindBrackets();
         // A rule for each shape of statement would always miss one: where a
         // password can be written or compared, every literal is hidden, and
         // what the comments say.
@@ -142,7 +146,7 @@ public:
             }
             if (IsWord(i, "insert") || IsWord(i, "replace")) m_every = MaskInsert(i) || m_every;
         }
-        if (m_every) FindPasswordsAhead();
+        if (m_every) FindAssignedColumns();
         for (size_t i = 0; m_every && i < m_tokens.size(); ++i) {
             // SQLite takes a double-quoted word that names no column as a string.
             const bool doubleQuoted = KindAt(i) == kQuotedIdent && m_sql[m_tokens[i].begin] == '"';
@@ -215,52 +219,47 @@ private:
         return said;
     }
 
-    // A quoted word that stands as a name: of a password column, qualified,
-    // after a word that names a table or an alias, left of a comparison or an
-    // assignment (unless what it is compared with holds a password column:
-    // then it is the value), or in an INSERT's column list.
+    // A quoted word that can stand only as a name: of a password column,
+    // qualified, after a word that names a table or an alias ("from" but
+    // not "is distinct from"), a column assigned in a SET clause, or in an
+    // INSERT's column list. Anywhere else (compared with anything, say)
+    // SQLite may take a double-quoted word for a string.
     bool IsName(size_t i) const {
         static const char* const kBefore[] = {"from", "into", "update", "join", "table", "as"};
         if (IsPasswordName(i) || m_names[i] || TextIs(i + 1, ".") || (i > 0 && TextIs(i - 1, "."))) return true;
+        if (i == 0 || (IsWord(i - 1, "from") && i >= 2 && IsWord(i - 2, "distinct"))) return false;
         for (const char* word : kBefore) {
-            if (i > 0 && IsWord(i - 1, word)) return true;
+            if (IsWord(i - 1, word)) return true;
         }
-        const size_t op = IsWord(i + 1, "not") ? i + 2 : i + 1;
-        if (!IsComparison(op)) return false;
-        size_t operand = op + 1;
-        if (IsWord(op, "is") && IsWord(operand, "not")) ++operand;
-        return !m_passwordAhead[operand];
+        return false;
     }
 
-    // For each token, whether the expression from it on (as MaskExpression
-    // walks it in a WHERE clause) names a password column. One pass from the
-    // end, so that no expression is walked once for each of its words.
-    void FindPasswordsAhead() {
-        const size_t n = m_tokens.size();
-        std::vector<size_t> match(n, n);  // an opening bracket's closing one
-        std::vector<size_t> open;
-        std::vector<size_t> namesBefore(n + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            namesBefore[i + 1] = namesBefore[i] + (IsPasswordName(i) ? 1 : 0);
-            if (KindAt(i) == kOpen) {
-                open.push_back(i);
-            } else if (KindAt(i) == kClose && !open.empty()) {
-                match[open.back()] = i;
-                open.pop_back();
+    // The columns a SET clause assigns ("set c = ...", "set (c1, c2) = ...",
+    // each after a comma of the clause) are names. One walk from each SET
+    // up to the end of its clause, which ends at the next SET at the latest.
+    void FindAssignedColumns() {
+        for (size_t i = 0; i < m_tokens.size(); ++i) {
+            if (!IsWord(i, "set")) continue;
+            bool target = true;
+            int depth = 0;
+            for (++i; i < m_tokens.size() && !IsWord(i, "set"); ++i) {
+                const Kind k = KindAt(i);
+                if (k == kOpen) {
+                    ++depth;
+                } else if (k == kClose) {
+                    if (--depth < 0) break;
+                    if (depth == 0) target = false;
+                } else if (depth == 0 && k == kComma) {
+                    target = true;
+                    continue;
+                } else if (depth == 0 && (TextIs(i, ";") || IsClauseWord(i))) {
+                    break;
+                }
+                if (!target) continue;
+                if (k == kIdent || k == kQuotedIdent) m_names[i] = true;
+                if (depth == 0 && k != kOpen) target = false;
             }
-        }
-        m_passwordAhead.assign(n + 1, false);
-        for (size_t i = n; i-- > 0;) {
-            const Kind k = KindAt(i);
-            if (k == kOpen) {
-                const size_t close = match[i];
-                m_passwordAhead[i] = namesBefore[close] > namesBefore[i + 1] ||
-                                     (close < n && m_passwordAhead[close + 1]);
-            } else if (k == kClose || k == kComma || TextIs(i, ";") || IsClauseWord(i)) {
-                m_passwordAhead[i] = false;
-            } else {
-                m_passwordAhead[i] = IsPasswordName(i) || m_passwordAhead[i + 1];
-            }
+            --i;  // the next SET, or what ended the clause
         }
     }
 
@@ -300,10 +299,40 @@ private:
 
     bool IsComparison(size_t i) const {
         static const char* const kOps[] = {"=", "==", "<>", "!=", "<", ">", "<=", ">="};
+        static const char* const kWords[] = {"like", "ilike", "glob", "match", "regexp", "in", "between", "is"};
         for (const char* op : kOps) {
             if (IsOp(i, op)) return true;
         }
-        return IsWord(i, "like") || IsWord(i, "glob") || IsWord(i, "in") || IsWord(i, "is");
+        for (const char* word : kWords) {
+            if (IsWord(i, word)) return true;
+        }
+        return false;
+    }
+
+    // Where the operand right of a comparison that begins at op starts
+    // ("= x", "not like x", "is not x", "is not distinct from x"); kNoToken
+    // when no comparison begins there.
+    size_t OperandAfter(size_t op) const {
+        if (IsWord(op, "not")) ++op;
+        if (!IsComparison(op)) return kNoToken;
+        if (!IsWord(op, "is")) return op + 1;
+        size_t at = op + 1;
+        if (IsWord(at, "not")) ++at;
+        if (IsWord(at, "distinct") && IsWord(at + 1, "from")) at += 2;
+        return at;
+    }
+
+    // Where the operand left of a comparison that ends right before i
+    // stands ("x = ", "x not like ", "x is not distinct from "); kNoToken
+    // when none ends there.
+    size_t OperandBefore(size_t i) const {
+        if (i < 2) return kNoToken;
+        size_t op = i - 1;
+        if (IsWord(op, "from") && IsWord(op - 1, "distinct")) op -= 2;
+        if (IsWord(op, "not") && op > 0 && IsWord(op - 1, "is")) --op;
+        if (!IsComparison(op)) return kNoToken;
+        if (!IsWord(op, "is") && op > 0 && IsWord(op - 1, "not")) --op;
+        return op > 0 && OperandAfter(op) == i ? op - 1 : kNoToken;
     }
 
     bool IsValueToken(size_t i) const {
@@ -338,19 +367,30 @@ private:
     }
 
     void MaskComparisons(size_t name) {
-        // The column compared or assigned: "USER_PASSWD = 'x'", "... NOT LIKE 'x'", "IN (...)".
+        // The column compared or assigned: "USER_PASSWD = 'x'", "... NOT LIKE 'x'", "IN (...)",
+        // "IS NOT DISTINCT FROM x".
         if (KindAt(name + 1) == kOpen) return;  // a function of that name
-        size_t op = name + 1;
-        if (IsWord(op, "not")) ++op;
-        if (IsComparison(op)) {
-            size_t value = op + 1;
-            if (IsWord(op, "is") && IsWord(value, "not")) ++value;
-            // An operand inside one masked before is masked already: each
-            // walk ends no later than the walk it lies in.
-            if (value >= m_comparedTo) m_comparedTo = MaskExpression(value, true, true);
+        const size_t value = OperandAfter(name + 1);
+        // An operand inside one masked before is masked already: each walk
+        // ends no later than the walk it lies in.
+        if (value != kNoToken && value >= m_comparedTo) m_comparedTo = MaskExpression(value, true, true);
+        // The other way round: "'x' = USER_PASSWD", "x IS DISTINCT FROM USER_PASSWD",
+        // and with the column in brackets or a list: "x IN ('a', USER_PASSWD)".
+        for (const size_t right : {name, m_openOf[name]}) {
+            const size_t before = right == kNoToken ? kNoToken : OperandBefore(right);
+            if (before != kNoToken && IsValueToken(before)) m_masked[before] = true;
         }
-        // The other way round: "'x' = USER_PASSWD".
-        if (name >= 2 && IsComparison(name - 1) && IsValueToken(name - 2)) m_masked[name - 2] = true;
+    }
+
+    // For each token the opening bracket it stands in, kNoToken outside any.
+    void FindBrackets() {
+        m_openOf.assign(m_tokens.size(), kNoToken);
+        std::vector<size_t> open;
+        for (size_t i = 0; i < m_tokens.size(); ++i) {
+            if (KindAt(i) == kClose && !open.empty()) open.pop_back();
+            if (!open.empty()) m_openOf[i] = open.back();
+            if (KindAt(i) == kOpen) open.push_back(i);
+        }
     }
 
     // "INSERT [OR ...] INTO t [(c1, c2, ...)] VALUES (v1, v2, ...), (...)":
@@ -397,11 +437,11 @@ private:
     std::vector<Token> m_comments;
     std::vector<Token> m_tokens;
     std::vector<bool> m_masked;
-    std::vector<bool> m_names;  // the words of an INSERT's column list
+    std::vector<bool> m_names;  // the words of an INSERT's column list, the columns SET assigns
     bool m_every = false;
     size_t m_comparedTo = 0;  // where the last walk of MaskComparisons ended
     std::vector<bool> m_password;  // the tokens that name a password column
-    std::vector<bool> m_passwordAhead;
+    std::vector<size_t> m_openOf;   // the opening bracket each token stands in
 };
 
 }  // namespace

@@ -16,11 +16,12 @@ bool IsPasswordColumn(const std::string& name);
 
 // The SQL with every secret value masked: when it names a password column
 // anywhere, or is an INSERT that names no columns, every string and number
-// literal (double-quoted words that stand as values too) and the text of
-// every comment; besides, the operand of a comparison or assignment with a
-// password column (=, <>, !=, LIKE, IN (...)) and, in an INSERT, the values
-// at a password column's position, whatever their kind. Quoted literals
-// stay quoted: '***'.
+// literal (double-quoted words too, but where they can stand only as names)
+// and the text of every comment; besides, the operand of a comparison or
+// assignment with a password column, either way round (=, <>, LIKE, IN
+// (...), IS [NOT] DISTINCT FROM, ...) and, in an INSERT, the values at a
+// password column's position, whatever their kind. Quoted literals stay
+// quoted: '***'.
 std::string MaskSqlSecrets(const std::string& sql);
 // The secret values of the SQL as they stand in it, quotes removed.
 std::vector<std::string> FindSqlSecrets(const std::string& sql);

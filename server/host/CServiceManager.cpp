@@ -146,7 +146,9 @@ int CServiceManager::InstallService(const std::string& name, const std::string& 
         }
     }
     // The service may change nothing but its own folder, gains no
-    // privileges and cannot set the clock.
+    // privileges and cannot set the clock. After a crash, or a start that
+    // failed (its database not there yet), it starts again; a stop ends
+    // it with 0 and stays.
 
     const std::string text = "[Unit]\n"
                              "Description=" + displayName + "\n"
@@ -160,6 +162,8 @@ int CServiceManager::InstallService(const std::string& name, const std::string& 
                              "WorkingDirectory=" + UnitText(programDir) + "\n"
                              "ExecStart=" + commandLine + "\n"
                              "KillSignal=SIGTERM\n"
+                             "Restart=on-failure\n"
+                             "RestartSec=2s\n"
                              "LimitNOFILE=65536\n"
                              "UMask=0027\n"
                              "NoNewPrivileges=yes\n"

@@ -1,6 +1,7 @@
 #include "CWebServer.h"
 
 #include "CommandHandlers.h"
+#include "HeaderGrammar.h"
 #include "HttpReply.h"
 #include "ListeningSocket.h"
 #include "LogMask.h"
@@ -260,10 +261,13 @@ int CWebServer::OnLogMessage(const mg_connection*, const char* message) {
 }
 
 // The connection's data is set while civetweb answers a request with an
-// error of its own: then it needs no other answer.
-int CWebServer::OnHttpError(mg_connection* conn, int, const char*) {
+// error of its own: then it needs no other answer. A length civetweb cannot
+// read is refused as any other length outside the grammar.
+int CWebServer::OnHttpError(mg_connection* conn, int status, const char*) {
     mg_set_user_connection_data(conn, mg_get_user_data(mg_get_context(conn)));
-    return 1;
+    if (status != 411 || !mg_get_header(conn, "Content-Length")) return 1;
+    SendTextReply(conn, 400, std::string("Bad Request: ") + kBadContentLength, true);
+    return 0;
 }
 
 void CWebServer::OnEndRequest(const mg_connection* conn, int) {
@@ -304,6 +308,11 @@ void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {
 
 int CWebServer::HandleRequest(mg_connection* conn) {
     const mg_request_info* info = mg_get_request_info(conn);
+    int status = 400;
+    if (const char* fault = HeaderGrammarFault(info, status)) {
+        SendTextReply(conn, status, std::string(mg_get_response_code_text(conn, status)) + ": " + fault, true);
+        return status;
+    }
     if (const char* fault = AmbiguousFraming(conn)) {
         SendTextReply(conn, 400, std::string("Bad Request: ") + fault, true);
         return 400;
@@ -320,7 +329,8 @@ int CWebServer::HandleRequest(mg_connection* conn) {
     // connection when a body came: civetweb would read the rest before the
     // next request, with no time limit.
     const bool unread = HasBody(conn);
-    if (path == "/health" && strcmp(info->request_method, "GET") == 0) return ServeHealth(conn, unread);
+    if (path == "/health" && (strcmp(info->request_method, "GET") == 0 || strcmp(info->request_method, "HEAD") == 0))
+        return ServeHealth(conn, unread);
     // Checked on the decoded path: an escaped dot hides nothing.
     if (HasHiddenSegment(path)) {
         if (unread) mg_disable_connection_keep_alive(conn);
@@ -441,9 +451,13 @@ int CWebServer::ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::s
 
 int CWebServer::ServeHealth(mg_connection* conn, bool unread) {
     const bool stopping = m_healthRefused || m_draining;
-    const bool healthy = !stopping && m_health.Healthy();
+    const bool paused = !stopping && m_paused;
+    const bool healthy = !stopping && !paused && m_health.Healthy();
     SendTextReply(conn, healthy ? 200 : 503,
-                  healthy ? "ok" : stopping ? "stopping" : "the database does not answer",
+                  healthy    ? "ok"
+                  : stopping ? "stopping"
+                  : paused   ? "paused"
+                             : "the database does not answer",
                   m_draining || unread);
     return healthy ? 200 : 503;
 }

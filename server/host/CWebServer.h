@@ -38,6 +38,9 @@ public:
     // From now on the health path answers 503 (a planned stop's grace:
     // a load balancer takes the server out while it still serves).
     void RefuseHealthChecks() { m_healthRefused = true; }
+    // While the commands are paused the health path answers 503 too, so
+    // that a load balancer sends their clients elsewhere.
+    void SetPaused(bool paused) { m_paused = paused; }
     // Requests being served now (begun, reply not yet written); a file that
     // civetweb serves itself counts only until it takes the request over.
     int RequestsInFlight() const { return m_inFlight.load(); }
@@ -59,9 +62,9 @@ private:
     void AnswerRequestWithoutPath(mg_connection* conn);
     int HandleRequest(mg_connection* conn);
     int ServeCommand(mg_connection* conn, const std::string& name);
-    // GET /health: 200 while the database answers, else 503 (also from the
-    // start of a planned stop on). A body that came with it stays unread,
-    // so the reply then ends the connection.
+    // GET or HEAD /health: 200 while the database answers, else 503 (also
+    // while paused and from the start of a planned stop on). A body that
+    // came with it stays unread, so the reply then ends the connection.
     int ServeHealth(mg_connection* conn, bool unread);
     // 200 when the body was read; else the status to refuse it with.
     int ReadBody(mg_connection* conn, CBodyBudget::CShare& share, std::string& body);
@@ -85,6 +88,7 @@ private:
     std::atomic<bool> m_draining{false};
     CHealthCheck m_health;
     std::atomic<bool> m_healthRefused{false};
+    std::atomic<bool> m_paused{false};
     std::string m_documentRoot;
     std::string m_error;
 };

@@ -59,7 +59,9 @@ void SendTextReply(mg_connection* conn, int status, const std::string& body, boo
     reply += "\r\n";
     reply += extraHeaders;
     reply += !close && KeepAlive(conn) ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    reply += body;
+    // A reply to HEAD tells the length of the body GET would get, without it.
+    const mg_request_info* info = mg_get_request_info(conn);
+    if (!info || !info->request_method || strcmp(info->request_method, "HEAD") != 0) reply += body;
     if (close) mg_disable_connection_keep_alive(conn);
     mg_write(conn, reply.data(), reply.size());
 }

@@ -11,6 +11,6 @@ struct mg_connection;
 // extra header lines (each ending in CRLF) and the Connection header
 // civetweb would choose with keep-alive enabled, or "close" when the caller
 // leaves the request unread: then civetweb closes the connection after the
-// reply instead of reading the rest.
+// reply instead of reading the rest. A request by HEAD gets no body.
 void SendTextReply(mg_connection* conn, int status, const std::string& body, bool close = false,
                    const std::string& extraHeaders = std::string());

@@ -102,8 +102,9 @@ void LoadPluginAtStart(CServerState& state) {
 
 // Passes of at most 20 ms; every sweepPasses passes the sweep. SIGINT and
 // SIGTERM end the loop; SIGUSR1 pauses the commands (the loop holds the
-// server mutex) and SIGUSR2 lets them continue.
-void EventLoop(CServerState& state, const sigset_t& signals) {
+// server mutex) and SIGUSR2 lets them continue. The health path fails from
+// the pause on, before the loop waits for a command still running.
+void EventLoop(CServerState& state, CWebServer& web, const sigset_t& signals) {
     int passes = 0;
     std::unique_lock<std::mutex> pauseLock(state.mutex, std::defer_lock);
     while (true) {
@@ -111,10 +112,12 @@ void EventLoop(CServerState& state, const sigset_t& signals) {
         const int sig = sigtimedwait(&signals, nullptr, &timeout);
         if (sig == SIGINT || sig == SIGTERM) break;
         if (sig == SIGUSR1 && !pauseLock.owns_lock()) {
+            web.SetPaused(true);
             pauseLock.lock();
             LogMessage("paused\n");
         } else if (sig == SIGUSR2 && pauseLock.owns_lock()) {
             pauseLock.unlock();
+            web.SetPaused(false);
             LogMessage("continued\n");
         }
         if (pauseLock.owns_lock()) continue;
@@ -221,13 +224,12 @@ int RunServer(int mode) {
         CWebServer web(*state);
         if (!web.Start(dir + "/web", state->config.tcpPort, kPortRetries)) {
             LogMessage("%s\n", web.GetErrorText().c_str());
-            fprintf(stderr, "%s\n", web.GetErrorText().c_str());
             result = 1;
         } else {
             LogMessage("Lumeno listening on port %d\n", web.GetPort());
             if (mode == RUN_SERVICE) SetLogLevel(2);
             NotifyServiceManager("READY=1");
-            EventLoop(*state, signals);
+            EventLoop(*state, web, signals);
             NotifyServiceManager("STOPPING=1");
             LogMessage("Lumeno stopping\n");
             Grace(web, signals, state->config.stopGraceMs);

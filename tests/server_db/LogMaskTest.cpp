@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(LogMaskTest, PasswordValuesAreMasked) {
@@ -70,7 +74,7 @@ TEST(LogMaskTest, PasswordValuesAreMasked) {
         {"update \"main\".\"t_cfg_st_user\" set \"USER_FULLNAME\" = \"Li\", USER_PASSWD = 'x' "
          "where \"USER_NAME\" = \"li\"",
          "update \"main\".\"t_cfg_st_user\" set \"USER_FULLNAME\" = \"***\", USER_PASSWD = '***' "
-         "where \"USER_NAME\" = \"***\""},
+         "where \"***\" = \"***\""},
         {"insert into \"t_cfg_st_user\" (\"USER_NAME\", USER_PASSWD) select \"wu\", \"pw17\" as \"p\"",
          "insert into \"t_cfg_st_user\" (\"USER_NAME\", USER_PASSWD) select \"***\", \"***\" as \"p\""},
         // A double-quoted word left of a comparison with a password column
@@ -78,11 +82,27 @@ TEST(LogMaskTest, PasswordValuesAreMasked) {
         // keeps its brackets.
         {"select 1 from t where \"pw22\" in (user_passwd)", "select *** from t where \"***\" in (user_passwd)"},
         {"select 1 from t where \"pw23\" not in ('a', user_passwd) and \"USER_NAME\" = 'b'",
-         "select *** from t where \"***\" not in ('***', user_passwd) and \"USER_NAME\" = '***'"},
+         "select *** from t where \"***\" not in ('***', user_passwd) and \"***\" = '***'"},
         {"select 1 from t where \"pw24\" is not (user_passwd)", "select *** from t where \"***\" is not (user_passwd)"},
         {"select 1 from t where \"pw25\" = lower(user_passwd)", "select *** from t where \"***\" = lower(user_passwd)"},
         {"select 1 from t where user_passwd = [pw26] or [pw27] = user_passwd",
          "select *** from t where user_passwd = [***] or [***] = user_passwd"},
+        {"select 1 from t where \"pw28\" is distinct from user_passwd",
+         "select *** from t where \"***\" is distinct from user_passwd"},
+        {"select 1 from t where user_passwd is not distinct from \"pw29\"",
+         "select *** from t where user_passwd is not distinct from \"***\""},
+        {"select 1 from t where [pw30] is distinct from user_passwd or user_passwd is not distinct from [pw31]",
+         "select *** from t where [***] is distinct from user_passwd or user_passwd is not distinct from [***]"},
+        // In a statement that names a password column, a double-quoted word
+        // compared with anything may be a string: only where it can be
+        // nothing but a name (qualified, a table, an alias, a column
+        // assigned) does it stay.
+        {"select 1 from t where \"pw32\" = 'x' and user_passwd is not null",
+         "select *** from t where \"***\" = '***' and user_passwd is not null"},
+        {"update \"t_cfg_st_user\" set \"USER_FULLNAME\" = 'a', (\"USER_MAIL\", x) = ('b', 1), USER_PASSWD = 'c' "
+         "where \"t_cfg_st_user\".\"USER_ID\" = 1",
+         "update \"t_cfg_st_user\" set \"USER_FULLNAME\" = '***', (\"USER_MAIL\", x) = ('***', ***), USER_PASSWD = '***' "
+         "where \"t_cfg_st_user\".\"USER_ID\" = ***"},
         // Comments may hold what was typed too.
         {"update t_cfg_st_user set USER_PASSWD = 'x' /* was pw18 */ where USER_ID = 1 -- pw19\nand 2=2",
          "update t_cfg_st_user set USER_PASSWD = '***' /* *** */ where USER_ID = *** -- ***\nand ***=***"},
@@ -105,6 +125,38 @@ TEST(LogMaskTest, PasswordValuesAreMasked) {
          "update t_cfg_st_user set user_passwd='***'***'***'"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSqlSecrets(c.sql), c.masked) << c.sql;
+}
+
+TEST(LogMaskTest, EveryComparisonWithAPasswordColumnHidesItsValue) {
+    // Each operator, each way round, with a double-quoted word (a string to
+    // SQLite when it names no column) or a bracketed one; and a
+    // double-quoted word compared with a literal beside a password column.
+    const char* const operators[] = {"=", "==", "<>", "!=", "<", ">", "<=", ">=", "is", "is not",
+                                     "is distinct from", "is not distinct from", "like", "not like",
+                                     "glob", "not glob", "match", "regexp", "in", "not in"};
+    int n = 0;
+    for (const std::string op : operators) {
+        // "in" takes a list.
+        const bool list = op == "in" || op == "not in";
+        const auto operand = [list](const std::string& text) { return list ? "(" + text + ")" : text; };
+        for (const char* quote : {"\"\"", "[]"}) {
+            const std::string secret = "pw" + std::to_string(100 + n++);
+            const std::string word = quote[0] + secret + quote[1];
+            std::vector<std::string> statements = {
+                "select 1 from t where " + word + " " + op + " " + operand("user_passwd"),
+                "select 1 from t where user_passwd " + op + " " + operand(word)};
+            if (quote[0] == '"') {
+                statements.push_back("select 1 from t where " + word + " " + op + " " + operand("'x'") +
+                                     " and user_passwd is not null");
+                statements.push_back("update t set user_pwd = 'y' where " + word + " " + op + " " + operand("2"));
+            }
+            for (const std::string& sql : statements) {
+                EXPECT_EQ(MaskSqlSecrets(sql).find(secret), std::string::npos) << sql << "\n" << MaskSqlSecrets(sql);
+                const std::vector<std::string> secrets = FindSqlSecrets(sql);
+                EXPECT_NE(std::find(secrets.begin(), secrets.end(), secret), secrets.end()) << sql;
+            }
+        }
+    }
 }
 
 TEST(LogMaskTest, ClientTextIsEscapedAndCut) {

@@ -8,11 +8,14 @@
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -175,18 +178,32 @@ TEST(CommandLineTest, PortFallbackAndItsEnd) {
         << server.Output();
 }
 
+// The variables that send -i and -u to a unit folder in the program folder
+// and to a stand-in systemctl that records its calls; empty when they
+// cannot be made.
+std::map<std::string, std::string> UnitFolder(const CServerFixture& server) {
+    const std::string units = server.Dir() + "/units";
+    const std::string fake = server.Dir() + "/systemctl";
+    if (mkdir(units.c_str(), 0755) != 0) return {};
+    std::ofstream(fake) << "#!/bin/sh\necho \"$@\" >> " << server.Dir() << "/systemctl.log\n";
+    if (chmod(fake.c_str(), 0755) != 0) return {};
+    return {{"ZENTRY_SYSTEMD_UNIT_DIR", units}, {"ZENTRY_SYSTEMCTL", fake}};
+}
+
+// How often a text occurs in another.
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++count;
+    return count;
+}
+
 TEST(CommandLineTest, InstallAndRemoveTheSystemdUnit) {
     CServerFixture server;
     ASSERT_TRUE(server.Prepare());
     ASSERT_TRUE(OwnByUnprivilegedAccount(server.Dir()));
-    const std::string units = server.Dir() + "/units";
-    ASSERT_EQ(mkdir(units.c_str(), 0755), 0);
-    // A stand-in systemctl that records its calls.
-    const std::string fake = server.Dir() + "/systemctl";
-    std::ofstream(fake) << "#!/bin/sh\necho \"$@\" >> " << server.Dir() << "/systemctl.log\n";
-    chmod(fake.c_str(), 0755);
-    const std::map<std::string, std::string> env = {{"ZENTRY_SYSTEMD_UNIT_DIR", units},
-                                                    {"ZENTRY_SYSTEMCTL", fake}};
+    const std::map<std::string, std::string> env = UnitFolder(server);
+    ASSERT_FALSE(env.empty());
+    const std::string units = env.at("ZENTRY_SYSTEMD_UNIT_DIR");
     std::string out;
     EXPECT_EQ(server.RunOnce({"-i"}, out, env), 255);
     EXPECT_NE(out.find("lumenolite 安装成功"), std::string::npos) << out;
@@ -205,6 +222,55 @@ TEST(CommandLineTest, InstallAndRemoveTheSystemdUnit) {
     const std::string calls = ReadAll(server.Dir() + "/systemctl.log");
     EXPECT_NE(calls.find("enable lumenolite.service"), std::string::npos) << calls;
     EXPECT_NE(calls.find("disable lumenolite.service"), std::string::npos) << calls;
+}
+
+TEST(CommandLineTest, TheUnitRestartsTheServerShortlyAfterAFailure) {
+    CServerFixture server;
+    ASSERT_TRUE(server.Prepare());
+    ASSERT_TRUE(OwnByUnprivilegedAccount(server.Dir()));
+    const std::map<std::string, std::string> env = UnitFolder(server);
+    ASSERT_FALSE(env.empty());
+    std::string out;
+    EXPECT_EQ(server.RunOnce({"-i"}, out, env), 255);
+    const std::string path = env.at("ZENTRY_SYSTEMD_UNIT_DIR") + "/lumenolite.service";
+    const std::string unit = ReadAll(path);
+    // A crash, or a start that fails, starts it again; a stop does not.
+    EXPECT_NE(unit.find("\nRestart=on-failure\n"), std::string::npos) << unit;
+    const size_t pause = unit.find("\nRestartSec=");
+    ASSERT_NE(pause, std::string::npos) << unit;
+    const double seconds = std::atof(unit.c_str() + pause + 12);
+    EXPECT_GT(seconds, 0) << unit;
+    EXPECT_LE(seconds, 5) << unit;
+    // systemd reads every line as meant: its check warns of none it would
+    // ignore. It needs no running systemd.
+    const std::string verify = CommandOutput("systemd-analyze verify '" + path + "' 2>&1");
+    EXPECT_EQ(verify.find("ignoring"), std::string::npos) << verify;
+    EXPECT_EQ(verify.find("Unknown"), std::string::npos) << verify;
+}
+
+TEST(CommandLineTest, AWebServerThatCannotStartIsLoggedOnce) {
+    // Every port of the range taken; in the console the log goes to the
+    // file and standard output, as a service to the file and standard error
+    // (the journal).
+    std::vector<std::unique_ptr<PortBlocker>> hold;
+    const int base = FreeRange(hold, 6);
+    ASSERT_GT(base, 0);
+    const std::string failure = "Open port " + std::to_string(base) + " fail";
+    for (const char* option : {"-d", "-s"}) {
+        SCOPED_TRACE(option);
+        CServerFixture server;
+        server.SetPort(base);
+        ASSERT_TRUE(server.Prepare());
+        const std::string errors = server.Dir() + "/stderr.txt";
+        server.SetStartOption(option);
+        server.SetLauncher({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>'" + errors + "'"});
+        EXPECT_FALSE(server.Start());
+        EXPECT_EQ(server.ExitCode(), 1);
+        const std::string log = ReadAll(server.Dir() + "/lumenolite.log");
+        EXPECT_EQ(Occurrences(log, failure), 1u) << log;
+        const std::string printed = server.Output() + ReadAll(errors);
+        EXPECT_EQ(Occurrences(printed, failure), 1u) << printed;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The health path a load balancer checks: GET /health answers 200 when the
 // server's own database takes a trivial statement within a short bound and
 // 503 otherwise, whatever the form root, the files and the commands under
-// way; during a planned stop's stop_grace_ms it answers 503 while everything
-// else is still served.
+// way; while the server is paused, and during a planned stop's
+// stop_grace_ms, it answers 503 while everything else is served as before.
+// HEAD gets the same answer without a body.
 #include "HostTestUtil.h"
 #include "Programs.h"
 #include "ServerFixture.h"
@@ -28,6 +29,31 @@ int Health(const CServerFixture& server, double& seconds) {
     const CHttpReply reply = server.Get("/health");
     seconds = SecondsSince(start);
     return reply.ok ? static_cast<int>(reply.status) : -1;
+}
+
+// GET /health until it answers the status (or seconds pass); the last
+// reply.
+CHttpReply HealthUntil(const CServerFixture& server, long status, double seconds) {
+    const Clock::time_point start = Clock::now();
+    CHttpReply reply;
+    while ((reply = server.Get("/health")).status != status && SecondsSince(start) < seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return reply;
+}
+
+// HEAD /health, then GET /health on the same connection: the head of the
+// first reply and all that came after it.
+std::string HeadOfHealth(int port, std::string& after) {
+    const int fd = ConnectLoopback(port);
+    const std::string requests = "HEAD /health HTTP/1.1\r\nHost: lumeno\r\n\r\n"
+                                 "GET /health HTTP/1.1\r\nHost: lumeno\r\nConnection: close\r\n\r\n";
+    if (fd < 0 || send(fd, requests.data(), requests.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(requests.size()))
+        return std::string();
+    const std::string replies = ReadUntilClosed(fd, 10);
+    const size_t end = replies.find("\r\n\r\n");
+    if (end == std::string::npos) return replies;
+    after = replies.substr(end + 4);
+    return replies.substr(0, end + 4);
 }
 
 // A write that runs many seconds on the program's database (a constant
@@ -58,7 +84,50 @@ TEST_P(HealthCheckTest, AnswersWithoutASessionBeforeFilesAndForms) {
         EXPECT_TRUE(reply.ok) << reply.error;
         EXPECT_EQ(reply.status, 200) << reply.body;
         EXPECT_EQ(reply.body, "ok");
+        // HEAD gets the same answer without its body: the next bytes on the
+        // connection are the next reply.
+        std::string after;
+        const std::string head = HeadOfHealth(server->Port(), after);
+        EXPECT_EQ(StatusOf(head), 200) << head;
+        EXPECT_NE(head.find("\r\nContent-Length: 2\r\n"), std::string::npos) << head;
+        EXPECT_EQ(StatusOf(after), 200) << after.substr(0, 300);
+        EXPECT_EQ(BodyOf(after), "ok") << after.substr(0, 300);
     }
+}
+
+TEST_P(HealthCheckTest, APausedServerFailsItUntilItContinues) {
+    // SIGUSR1 holds every command; a load balancer must send the clients
+    // elsewhere meanwhile.
+    std::string failure;
+    auto server = StartSeeded(GetParam(), {}, failure);
+    ASSERT_TRUE(server) << failure;
+    EXPECT_EQ(server->Get("/health").status, 200);
+    kill(server->Pid(), SIGUSR1);
+    const CHttpReply paused = HealthUntil(*server, 503, 5);
+    EXPECT_EQ(paused.status, 503) << paused.body;
+    EXPECT_EQ(paused.body, "paused");
+    auto pending = std::async(std::launch::async, [&] { return server->Command("version"); });
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    // Asked while commands wait, the answer stays within its bound.
+    double seconds = 0;
+    EXPECT_EQ(Health(*server, seconds), 503);
+    EXPECT_LT(seconds, kAnswerSeconds);
+    std::string after;
+    EXPECT_EQ(StatusOf(HeadOfHealth(server->Port(), after)), 503);
+    EXPECT_EQ(BodyOf(after), "paused");
+    kill(server->Pid(), SIGUSR1);  // a second pause changes nothing
+    kill(server->Pid(), SIGUSR2);
+    const CHttpReply resumed = HealthUntil(*server, 200, 5);
+    EXPECT_EQ(resumed.status, 200) << resumed.body;
+    EXPECT_EQ(resumed.body, "ok");
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(pending.get(), "Lumeno Official Version v2.01");
+    // A stop while paused says "stopping".
+    kill(server->Pid(), SIGUSR1);
+    EXPECT_EQ(HealthUntil(*server, 503, 5).status, 503);
+    kill(server->Pid(), SIGTERM);
+    ASSERT_TRUE(server->Stop(0, 30000));
+    EXPECT_EQ(server->ExitCode(), 0);
 }
 
 TEST_P(HealthCheckTest, AnswersWithinItsBoundBesideALongCommand) {

@@ -5,6 +5,7 @@
 #include "RawHttp.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -72,3 +74,18 @@ inline bool OwnByUnprivilegedAccount(const std::string& dir) {
     return stat(dir.c_str(), &info) == 0 && info.st_uid != 0;
 }
 
+// What comes back on the connection until the other side closes it or
+// seconds pass without a byte; the connection is closed.
+inline std::string ReadUntilClosed(int fd, int seconds) {
+    timeval wait{seconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string reply;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) reply.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR) break;
+    }
+    close(fd);
+    return reply;
+}

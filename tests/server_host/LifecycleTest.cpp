@@ -41,22 +41,6 @@ int SendOnNewConnection(int port, const std::string& bytes) {
     return fd;
 }
 
-// What comes back on the connection until the other side closes it or
-// seconds pass without a byte; the connection is closed.
-std::string ReadUntilClosed(int fd, int seconds) {
-    timeval wait{seconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    std::string reply;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-        if (got > 0) reply.append(buffer, static_cast<size_t>(got));
-        else if (got == 0 || errno != EINTR) break;
-    }
-    close(fd);
-    return reply;
-}
-
 // True while another connection holds the write lock of t_empty.
 bool WriteLockHeld(const CServerFixture& server) {
     if (server.IsPostgres()) {

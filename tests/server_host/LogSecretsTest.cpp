@@ -124,6 +124,13 @@ TEST_P(LogSecretsTest, EveryShapeOfStatementNamingAPasswordColumnIsMasked) {
         {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"Shape15o\" in (USER_PASSWD)", "Shape15o"},
         {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"Shape16p\" = lower(USER_PASSWD)", "Shape16p"},
         {"update t_cfg_st_user set USER_FULLNAME = 'x' where USER_PASSWD = [Shape17q]", "Shape17q"},
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"Shape18r\" is distinct from USER_PASSWD",
+         "Shape18r"},
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where USER_PASSWD is not distinct from \"Shape19s\"",
+         "Shape19s"},
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"Shape20t\" = 'x' and USER_PASSWD is not null",
+         "Shape20t"},
+        {"select USER_NAME from t_cfg_st_user where \"Shape21u\" >= 'x' or USER_PASSWD is null", "Shape21u"},
     };
     for (const auto& s : statements) Sql("exec_sql", s.sql, sid);
     const std::string log = Log();

@@ -137,6 +137,107 @@ TEST_F(MessageFramingTest, ABodyOfTwoPossibleLengthsIsRefusedAndItsConnectionEnd
     EXPECT_EQ(Messages(), kept ? "outersmuggled" : "outer");
 }
 
+TEST_F(MessageFramingTest, ALengthOrHeaderOutsideTheGrammarIsRefusedAndItsConnectionEnds) {
+    // A length is digits alone, between optional blanks, and a header's
+    // name ends at its colon. A reader that takes "9x" for 9 or "0x3d" for
+    // 0 sees another request in the body than a front end that refuses or
+    // reads them otherwise: each body here hides one.
+    const std::string next = "GET /Lumeno/send_mymessage?msg=smuggled HTTP/1.1\r\nHost: t\r\n\r\n";
+    const std::string outer = "msg=outer" + next;  // a reader taking 9 runs next
+    const auto post = [](const std::string& headers, const std::string& body) {
+        return "POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\n" + headers + "\r\n" + body;
+    };
+    const auto length = [&post](const std::string& value, const std::string& body) {
+        return post("Content-Length: " + value + "\r\n", body);
+    };
+    char hex[16];
+    snprintf(hex, sizeof hex, "0x%zx", next.size());
+    // civetweb reads 64 header lines and drops the rest unread: from 64 on
+    // a request is refused.
+    const auto lines = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "X-Line-" + std::to_string(i) + ": 1\r\n";
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"a letter after the digits", length("9x", outer), 400},
+        {"a plus sign", length("+9", outer), 400},
+        {"a minus sign", length("-9", outer), 400},
+        {"a hexadecimal length", length(hex, next), 400},
+        {"a decimal point", length("9.0", outer), 400},
+        {"an exponent", length("9e0", outer), 400},
+        {"two numbers between blanks", length("9 9", outer), 400},
+        {"a list", length("9,9", outer), 400},
+        {"a list with a blank", length("9, 9", outer), 400},
+        {"an empty value", length("", next), 400},
+        {"blanks alone", length("  ", next), 400},
+        {"a vertical tab before the digits", length("\v9", outer), 400},
+        {"a form feed after the digits", length("9\f", outer), 400},
+        {"a digit of another script", length("\xd9\xa9", next), 400},
+        {"a length no integer holds", length("99999999999999999999999", outer), 413},
+        {"a blank before the colon of the length", post("Content-Length : 9\r\n", outer), 400},
+        {"blanks before the colon of the length", post("Content-Length   :9\r\n", outer), 400},
+        {"a blank before the colon of the coding",
+         post("Transfer-Encoding : chunked\r\n", "0\r\n\r\n" + next), 400},
+        {"a blank before the colon of another header",
+         post("X-Note : 1\r\nContent-Length: 9\r\n", outer), 400},
+        {"a blank before the colon of the host",
+         "POST /Lumeno/send_mymessage HTTP/1.1\r\nHost : t\r\nContent-Length: 9\r\n\r\n" + outer, 400},
+        {"a folded line before the length",
+         post("X-Note: 1\r\n folded\r\nContent-Length: " + std::to_string(next.size()) + "\r\n", next), 400},
+        {"a folded line after a line feed alone",
+         post("X-Note: 1\n folded\r\nContent-Length: " + std::to_string(next.size()) + "\r\n", next), 400},
+        {"a length past the lines read",
+         post(lines(63) + "Content-Length: " + std::to_string(next.size()) + "\r\n", next), 431},
+        {"a length on a GET", "GET /Lumeno/version HTTP/1.1\r\nHost: t\r\nContent-Length: 0x0\r\n\r\n" + next,
+         400},
+    };
+    for (const auto& c : cases) {
+        const std::string before = Messages();
+        CRawConnection conn(server.Port());
+        ASSERT_TRUE(conn.IsOpen());
+        conn.Send(c.request);
+        const std::string reply = conn.Reply();
+        EXPECT_EQ(StatusOf(reply), c.status) << c.what << "\n" << reply.substr(0, 300);
+        EXPECT_TRUE(SaysClose(reply)) << c.what << "\n" << reply.substr(0, 300);
+        std::string rest;
+        EXPECT_TRUE(conn.EndsWithNothingMore(rest)) << c.what << ": after the reply came\n" << rest.substr(0, 300);
+        EXPECT_EQ(Messages(), before) << c.what << ": a request ran";
+    }
+    // What clients send stays as it was: the body is read by its length and
+    // the next request on the connection is served.
+    const struct {
+        const char* what;
+        std::string request;
+    } valid[] = {
+        {"a length", length("9", outer)},
+        {"no blank after the colon", post("Content-Length:9\r\n", outer)},
+        {"blanks around the digits", length("  9  ", outer)},
+        {"leading zeros", length("009", outer)},
+        {"a name in small letters", post("content-length: 9\r\n", outer)},
+        {"a blank after another header's colon", post("X-Note:   1 2 \r\nContent-Length: 9\r\n", outer)},
+        {"an empty header", post("X-Note:\r\nContent-Length: 9\r\n", outer)},
+        {"lines ended by line feeds alone",
+         "POST /Lumeno/send_mymessage HTTP/1.1\nHost: t\nContent-Length: 9\n\n" + outer},
+        {"63 header lines", post(lines(61) + "Content-Length: 9\r\n", outer)},
+    };
+    for (const auto& c : valid) {
+        const std::string before = Messages();
+        CRawConnection conn(server.Port());
+        ASSERT_TRUE(conn.IsOpen());
+        conn.Send(c.request);
+        const std::string reply = conn.Reply();
+        EXPECT_EQ(BodyOf(reply), "success") << c.what << "\n" << reply.substr(0, 300);
+        EXPECT_FALSE(SaysClose(reply)) << c.what;
+        EXPECT_EQ(BodyOf(conn.Reply()), "success") << c.what;
+        EXPECT_EQ(Messages(), before + "outersmuggled") << c.what;
+    }
+}
+
 TEST_F(MessageFramingTest, TheRequestAfterAChunkedBodyWithTrailersIsServed) {
     const std::string head = "POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
                              "9\r\nmsg=chunk\r\n0\r\n";
