@@ -25,6 +25,7 @@ const char* const kWorkbookOrder[] = {
 const char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char kSharedStringsType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 const char kStylesType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+const char kTableType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
 
 const char kSheetMainType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char kTemplateMainType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
@@ -238,14 +239,18 @@ bool CXlsxBook::Load()
     }
 
     pugi::xml_node sheets = XlsxXml::Child(wb, "sheets");
+    std::vector<int> worksheetAt;
     for (pugi::xml_node s = XlsxXml::Child(sheets, "sheet"); s; s = XlsxXml::NextSibling(s, "sheet")) {
         std::string id = XlsxXml::RelId(s).value();
         const SRel* rel = nullptr;
         for (const SRel& r : rels)
             if (r.m_id == id)
                 rel = &r;
+        worksheetAt.push_back(0);
         if (!rel || !EndsWith(rel->m_type.c_str(), "/worksheet"))
             continue; // chart sheets and the like stay as they are
+        worksheetAt.back() = static_cast<int>(m_sheets.size()) + 1;
+        m_context.m_names.AddSheet(s.attribute("name").value(), worksheetAt.back());
         auto part = std::make_unique<CXlsxSheetPart>(m_context);
         part->m_name = s.attribute("name").value();
         part->m_partName = rel->m_part;
@@ -255,7 +260,48 @@ bool CXlsxBook::Load()
         m_sheets.push_back(std::make_unique<CXlsxSheet>(CXlsxSheetKey(), m_context, std::move(part)));
         m_sheetNodes.push_back(s);
     }
+    ReadNames(worksheetAt);
     return true;
+}
+
+void CXlsxBook::ReadNames(const std::vector<int>& worksheetAt)
+{
+    unsigned long externals = 0;
+    pugi::xml_node references = XlsxXml::Child(m_workbook.document_element(), "externalReferences");
+    for (pugi::xml_node e = XlsxXml::Child(references, "externalReference"); e;
+         e = XlsxXml::NextSibling(e, "externalReference"))
+        ++externals;
+    m_context.m_names.SetExternalCount(externals);
+    pugi::xml_node names = XlsxXml::Child(m_workbook.document_element(), "definedNames");
+    for (pugi::xml_node d = XlsxXml::Child(names, "definedName"); d; d = XlsxXml::NextSibling(d, "definedName")) {
+        pugi::xml_attribute local = d.attribute("localSheetId");
+        if (!local) {
+            m_context.m_names.AddName(d.attribute("name").value(), 0);
+            continue;
+        }
+        // a name of a chart sheet, or of none, names nothing a cell can use
+        const unsigned position = local.as_uint(~0u);
+        if (position < worksheetAt.size() && worksheetAt[position])
+            m_context.m_names.AddName(d.attribute("name").value(), worksheetAt[position]);
+    }
+    for (pugi::xml_node o = XlsxXml::Child(m_types.document_element(), "Override"); o;
+         o = XlsxXml::NextSibling(o, "Override")) {
+        if (!EndsWith(o.attribute("ContentType").value(), kTableType))
+            continue;
+        // a table that cannot be read names nothing: no reader could use it
+        std::string part;
+        pugi::xml_document doc;
+        if (!ReadOverridden(o, part, doc))
+            continue;
+        pugi::xml_node table = doc.document_element();
+        std::vector<std::string> columns;
+        pugi::xml_node list = XlsxXml::Child(table, "tableColumns");
+        for (pugi::xml_node c = XlsxXml::Child(list, "tableColumn"); c; c = XlsxXml::NextSibling(c, "tableColumn"))
+            columns.push_back(XlsxXml::DecodeEscapes(c.attribute("name").value()));
+        // formulas name a table by its display name
+        pugi::xml_attribute name = table.attribute("displayName");
+        m_context.m_names.AddTable((name ? name : table.attribute("name")).value(), columns);
+    }
 }
 
 std::string CXlsxBook::AddRelationship(const std::string& type, const std::string& target)
@@ -370,6 +416,7 @@ bool CXlsxBook::Rename(int index, const std::string& name)
     std::string old = part.m_name;
     own.attribute("name").set_value(name.c_str());
     part.m_name = name;
+    m_context.m_names.RenameSheet(old, name);
     m_workbookChanged = true;
 
     pugi::xml_node names = XlsxXml::Child(m_workbook.document_element(), "definedNames");
@@ -389,20 +436,26 @@ bool CXlsxBook::Rename(int index, const std::string& name)
     return true;
 }
 
+bool CXlsxBook::ReadOverridden(pugi::xml_node override, std::string& part, pugi::xml_document& doc)
+{
+    part = override.attribute("PartName").value();
+    if (!part.empty() && part[0] == '/')
+        part.erase(0, 1);
+    std::string data, why;
+    return m_package.Has(part) && m_package.Read(part, data, why)
+        && doc.load_buffer(data.data(), data.size(), XlsxXml::ParseFlags);
+}
+
 void CXlsxBook::RenameInParts(const std::string& oldName, const std::string& newName)
 {
     for (pugi::xml_node o = XlsxXml::Child(m_types.document_element(), "Override"); o;
          o = XlsxXml::NextSibling(o, "Override")) {
         if (!XlsxPartReferences::MayHoldReferences(o.attribute("ContentType").value()))
             continue;
-        std::string part = o.attribute("PartName").value();
-        if (!part.empty() && part[0] == '/')
-            part.erase(0, 1);
         // a part that cannot be read is left as it is: no reader could use it
-        std::string data, why;
+        std::string part;
         pugi::xml_document doc;
-        if (!m_package.Has(part) || !m_package.Read(part, data, why)
-            || !doc.load_buffer(data.data(), data.size(), XlsxXml::ParseFlags))
+        if (!ReadOverridden(o, part, doc))
             continue;
         if (XlsxPartReferences::RenameSheet(doc, oldName, newName))
             m_package.Write(part, XlsxXml::DocumentText(doc));

@@ -28,12 +28,19 @@ public:
 
 private:
     bool Load();
+    // The defined names, tables and external workbooks typed formulas may
+    // use; worksheetAt is the worksheet index of each <sheet> in order, 0
+    // for other sheets.
+    void ReadNames(const std::vector<int>& worksheetAt);
     bool ReadXml(const std::string& part, pugi::xml_document& doc, bool required);
     std::string AddRelationship(const std::string& type, const std::string& target);
     void RemoveRelationship(const std::string& id);
     void AddOverride(const std::string& part, const std::string& contentType);
     void RemoveOverride(const std::string& part);
     void MatchWorkbookType(const std::string& path);
+    // The part an <Override> of the content types names, parsed; false when
+    // it is missing or no XML.
+    bool ReadOverridden(pugi::xml_node override, std::string& part, pugi::xml_document& doc);
     // Sheet references in the parts beside the sheets (charts, drawings ...).
     void RenameInParts(const std::string& oldName, const std::string& newName);
     std::string NewPartName(const std::string& file) const; // beside the workbook part

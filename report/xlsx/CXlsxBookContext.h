@@ -1,7 +1,9 @@
 // What every sheet of a workbook shares: the shared strings, the styles, the
-// error text and the flags that decide how the workbook part is saved.
+// names formulas may use, the error text and the flags that decide how the
+// workbook part is saved.
 #pragma once
 
+#include "CXlsxNames.h"
 #include "CXlsxSharedStrings.h"
 #include "CXlsxStyles.h"
 
@@ -11,6 +13,7 @@ struct CXlsxBookContext
 {
     CXlsxSharedStrings m_strings;
     CXlsxStyles m_styles;
+    CXlsxNames m_names;
     std::string* m_error = nullptr;
     bool m_cellsChanged = false;   // stale cached results: recalculate on load, drop calcChain
     bool m_date1904 = false;       // date serials count from 1904-01-01

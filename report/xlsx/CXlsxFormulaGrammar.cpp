@@ -1,5 +1,8 @@
 #include "CXlsxFormulaGrammar.h"
 
+#include "CXlsxNames.h"
+#include "CXlsxRef.h"
+#include "CXlsxUnicode.h"
 #include "CXlsxXml.h"
 
 #include <cctype>
@@ -18,48 +21,51 @@ bool IsRefError(std::string_view error)
     return error.size() == 5 && strncasecmp(error.data(), "#REF!", 5) == 0;
 }
 
-bool IsNameStart(unsigned char c)
-{
-    return std::isalpha(c) || c == '_' || c == '\\' || c >= 0x80;
-}
-
-bool IsNameChar(unsigned char c)
-{
-    return std::isalnum(c) || c == '_' || c == '\\' || c == '.' || c == '?' || c >= 0x80;
-}
-
-// A cell, column or row with "$" marks: "$A$1", "A$1", "$A", "$1".
-bool IsMarkedRefPart(std::string_view t)
+// What a run of reference characters is: 'c' a cell ("A1", "$A$1"), 'l' a
+// column ("A", "$XFD"), 'd' a row ("1", "$3"), each within the sheet's
+// bounds; 0 for anything else.
+char RefPart(std::string_view t)
 {
     size_t i = 0, n = t.size();
     if (i < n && t[i] == '$')
         ++i;
-    size_t letters = 0;
-    while (i < n && std::isalpha(static_cast<unsigned char>(t[i]))) {
+    long column = 0, row = 0;
+    size_t letters = 0, digits = 0;
+    for (; i < n && std::isalpha(static_cast<unsigned char>(t[i])) && letters <= 3; ++i, ++letters)
+        column = column * 26 + (std::toupper(static_cast<unsigned char>(t[i])) - 'A' + 1);
+    const bool mark = letters && i < n && t[i] == '$';
+    if (mark)
         ++i;
-        ++letters;
-    }
-    if (letters > 3)
-        return false;
-    if (i < n && t[i] == '$') {
-        if (letters == 0)
-            return false;
-        ++i;
-    }
-    size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) {
-        ++i;
-        ++digits;
-    }
-    return i == n && (letters || digits) && !(letters && t.back() == '$');
+    for (; i < n && std::isdigit(static_cast<unsigned char>(t[i])) && digits <= 7; ++i, ++digits)
+        row = row * 10 + (t[i] - '0');
+    if (i != n || letters > 3 || digits > 7 || column > CXlsxRef::MaxColumn || row > CXlsxRef::MaxRow)
+        return 0;
+    if (letters && digits)
+        return row >= 1 ? 'c' : 0;
+    if (letters)
+        return mark ? 0 : 'l';
+    return digits && row >= 1 ? 'd' : 0;
 }
+
+bool EqualsNoCase(std::string_view a, const char* b)
+{
+    return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
+}
+
+// Where the names after a reference's prefix come from.
+enum class EScope {
+    Here,     // none: the workbook's and this sheet's own
+    Sheet,    // "Sheet!": that sheet's own
+    None,     // "Sheet1:Sheet3!": cells only
+    External, // "[1]Sheet!" or "[1]!": an external workbook's, not looked up
+};
 
 // A recursive-descent reader of one formula; each reader returns false at
 // the first thing the grammar does not allow.
 class CReader
 {
 public:
-    explicit CReader(std::string_view text) : m_s(text) {}
+    CReader(std::string_view text, const CXlsxNames& names, int sheet) : m_s(text), m_names(names), m_sheet(sheet) {}
 
     bool Formula()
     {
@@ -80,6 +86,24 @@ private:
         while (!AtEnd() && (Peek() == ' ' || Peek() == '\n' || Peek() == '\r'))
             ++m_i;
         return m_i > start;
+    }
+
+    size_t NameChar(size_t at, bool first) const { return XlsxUnicode::NameCharAt(m_s, at, first); }
+
+    // The end of the run of name characters from at, "$" marks with them
+    // when marks is set.
+    size_t RunEnd(size_t at, bool marks) const
+    {
+        for (;;) {
+            if (marks && at < m_s.size() && m_s[at] == '$') {
+                ++at;
+                continue;
+            }
+            const size_t n = NameChar(at, false);
+            if (n == 0)
+                return at;
+            at += n;
+        }
     }
 
     bool Enter() { return ++m_depth <= kMaxDepth; }
@@ -142,11 +166,11 @@ private:
         return true;
     }
 
-    bool StartsOperand(char c) const
+    bool StartsOperand() const
     {
-        unsigned char u = static_cast<unsigned char>(c);
-        return IsNameStart(u) || std::isdigit(u) || c == '$' || c == '\'' || c == '(' || c == '"' || c == '#'
-            || c == '[' || c == '{' || c == '.';
+        const char c = Peek();
+        return NameChar(m_i, true) || std::isdigit(static_cast<unsigned char>(c)) || c == '$' || c == '\''
+            || c == '(' || c == '"' || c == '#' || c == '[' || c == '{' || c == '.';
     }
 
     // primary (":" primary | space primary)*: ranges and intersections,
@@ -159,7 +183,7 @@ private:
             size_t before = m_i;
             bool range = Peek() == ':';
             bool space = !range && SkipSpace();
-            if (!range && !(space && StartsOperand(Peek()))) {
+            if (!range && !(space && StartsOperand())) {
                 m_i = before;
                 return true;
             }
@@ -194,15 +218,15 @@ private:
         if (c == '\'') {
             ref = true;
             const size_t start = m_i;
-            return Quoted('\'') && m_i - start > 2 && AfterSheet(); // a sheet has a name
+            return Quoted('\'') && AfterQuotedSheet(m_s.substr(start + 1, m_i - start - 2));
         }
         if (c == '[') {
             ref = true;
-            return Bracketed() && AfterBrackets();
+            return ExternalBook(m_s, m_i) && AfterBrackets();
         }
         if (std::isdigit(u) || c == '.')
             return NumberOrRows(ref);
-        if (IsNameStart(u) || c == '$')
+        if (NameChar(m_i, true) || c == '$')
             return NameOrReference(ref);
         return false;
     }
@@ -272,129 +296,236 @@ private:
 
     bool NumberOrRows(bool& ref)
     {
-        size_t start = m_i;
+        const size_t start = m_i;
         while (std::isdigit(static_cast<unsigned char>(Peek())))
             ++m_i;
         if (m_i > start && Peek() == ':') {
-            size_t colon = m_i++;
-            if (Peek() == '$')
-                ++m_i;
-            size_t digits = m_i;
-            while (std::isdigit(static_cast<unsigned char>(Peek())))
-                ++m_i;
-            if (m_i > digits && !IsNameChar(static_cast<unsigned char>(Peek())) && Peek() != '$') {
+            const size_t end = RunEnd(m_i + 1, true);
+            if (RefPart(m_s.substr(start, m_i - start)) == 'd' && RefPart(m_s.substr(m_i + 1, end - m_i - 1)) == 'd') {
+                m_i = end;
                 ref = true;
                 return true;
             }
-            m_i = colon;
         }
         m_i = start;
         return Number();
     }
 
-    // A name, a function call, a cell or column with "$" marks, or a sheet
-    // prefix with what follows it.
+    // A function call, a cell, a range of columns or rows, a name, a table's
+    // structured reference, or a sheet prefix with what follows it. Every
+    // name must name something of the workbook; any function may be called
+    // (one Excel does not know shows #NAME?, as typed).
     bool NameOrReference(bool& ref)
     {
-        size_t start = m_i;
-        while (!AtEnd() && (IsNameChar(static_cast<unsigned char>(Peek())) || Peek() == '$'))
-            ++m_i;
-        std::string_view token = m_s.substr(start, m_i - start);
-        bool marked = token.find('$') != std::string_view::npos;
+        const size_t start = m_i;
+        m_i = RunEnd(m_i, true);
+        const std::string_view token = m_s.substr(start, m_i - start);
+        const bool marked = token.find('$') != std::string_view::npos;
         ref = true;
-        if (Peek() == '(') {
+        if (Peek() == '(' || Peek() == '!' || Peek() == '[') {
             if (marked)
                 return false;
-            return Arguments();
-        }
-        if (Peek() == '!') {
+            if (Peek() == '(')
+                return Arguments();
+            if (Peek() == '[')
+                return m_names.IsTable(token) && Structured(token);
             ++m_i;
-            return !marked && SheetReference();
+            const int sheet = m_names.FindSheet(token);
+            return sheet && SheetReference(EScope::Sheet, sheet);
         }
         if (Peek() == ':' && !marked) {
             // "Sheet1:Sheet3!A1": a range of sheets before its reference
-            size_t colon = m_i++;
-            size_t second = m_i;
-            while (!AtEnd() && IsNameChar(static_cast<unsigned char>(Peek())))
-                ++m_i;
-            if (m_i > second && IsNameStart(static_cast<unsigned char>(m_s[second])) && Peek() == '!') {
-                ++m_i;
-                return SheetReference();
+            const size_t second = m_i + 1;
+            const size_t end = NameChar(second, true) ? RunEnd(second, false) : second;
+            if (end > second && end < m_s.size() && m_s[end] == '!') {
+                m_i = end + 1;
+                return m_names.FindSheet(token) && m_names.FindSheet(m_s.substr(second, end - second))
+                    && SheetReference(EScope::None, 0);
             }
-            m_i = colon;
         }
-        if (Peek() == '[' && !marked)
-            return Bracketed();
-        return !marked || IsMarkedRefPart(token);
+        return CellOrName(token, EScope::Here, 0, ref);
     }
 
-    // What follows "Sheet!": a cell, column, row or name, or #REF!.
-    bool SheetReference()
+    // A run read at m_i's left: a cell, a range of columns or rows ("A:C",
+    // "$1:$3", whose second half it reads), or a name from scope (sheet the
+    // one of EScope::Sheet).
+    bool CellOrName(std::string_view token, EScope scope, int sheet, bool& ref)
+    {
+        const char part = RefPart(token);
+        if (part == 'c')
+            return true;
+        if (part && Peek() == ':') {
+            const size_t end = RunEnd(m_i + 1, true);
+            if (RefPart(m_s.substr(m_i + 1, end - m_i - 1)) == part) {
+                m_i = end;
+                return true;
+            }
+        }
+        if (token.find('$') != std::string_view::npos || !XlsxUnicode::NameCharAt(token, 0, true))
+            return false;
+        switch (scope) {
+        case EScope::Sheet: return m_names.IsNameOf(token, sheet);
+        case EScope::None: return false;
+        case EScope::External: return true;
+        case EScope::Here: break;
+        }
+        if (EqualsNoCase(token, "TRUE") || EqualsNoCase(token, "FALSE")) {
+            ref = false;
+            return true;
+        }
+        // a parameter of a LAMBDA or LET, as the file stores it
+        if (token.size() > 6 && strncasecmp(token.data(), "_xlpm.", 6) == 0)
+            return true;
+        return m_names.IsName(token, m_sheet);
+    }
+
+    // What follows "Sheet!": a cell, a range of columns or rows, a name
+    // from scope, or #REF!.
+    bool SheetReference(EScope scope, int sheet)
     {
         if (Peek() == '#') {
             std::string_view error;
             return ErrorLiteral(error) && IsRefError(error);
         }
-        size_t start = m_i;
-        while (!AtEnd() && (IsNameChar(static_cast<unsigned char>(Peek())) || Peek() == '$'))
-            ++m_i;
-        std::string_view token = m_s.substr(start, m_i - start);
-        if (token.empty())
-            return false;
-        if (token.find('$') != std::string_view::npos && !IsMarkedRefPart(token))
-            return false;
-        if (token.find_first_not_of("$0123456789") == std::string_view::npos && Peek() == ':') {
-            // rows "Sheet!1:3": the second row is no operand of its own
-            ++m_i;
-            if (Peek() == '$')
-                ++m_i;
-            size_t digits = m_i;
-            while (std::isdigit(static_cast<unsigned char>(Peek())))
-                ++m_i;
-            return m_i > digits;
-        }
-        return true;
+        const size_t start = m_i;
+        m_i = RunEnd(m_i, true);
+        bool ref = true;
+        return m_i > start && CellOrName(m_s.substr(start, m_i - start), scope, sheet, ref);
     }
 
-    bool AfterSheet()
+    // After a quoted sheet name (quoted, without its quotes): "!" and what
+    // follows. It may name a range of sheets ("'My Data:Other'") or a sheet
+    // of an external workbook ("'[1]My Data'").
+    bool AfterQuotedSheet(std::string_view quoted)
     {
         if (Peek() != '!')
             return false;
         ++m_i;
-        return SheetReference();
+        std::string name;
+        for (size_t i = 0; i < quoted.size(); ++i) {
+            name += quoted[i];
+            if (quoted[i] == '\'')
+                ++i;
+        }
+        if (name.empty())
+            return false;
+        if (name[0] == '[') {
+            size_t at = 0;
+            return ExternalBook(name, at) && SheetReference(EScope::External, 0);
+        }
+        const size_t colon = name.find(':');
+        if (colon != std::string::npos)
+            return m_names.FindSheet(std::string_view(name).substr(0, colon))
+                && m_names.FindSheet(std::string_view(name).substr(colon + 1)) && SheetReference(EScope::None, 0);
+        const int sheet = m_names.FindSheet(name);
+        return sheet && SheetReference(EScope::Sheet, sheet);
     }
 
-    // "[...]" with nested brackets: a workbook or a table's columns.
-    bool Bracketed()
+    // "[1]" at text[at], past which it moves at: the index of one of the
+    // workbook's external references. A bare "[Column]" is no reference in
+    // a file, which names the table before it.
+    bool ExternalBook(std::string_view text, size_t& at) const
     {
-        int depth = 0;
-        for (; !AtEnd(); ++m_i) {
-            if (Peek() == '[') {
-                ++depth;
-            } else if (Peek() == ']' && --depth == 0) {
+        size_t i = at + 1;
+        unsigned long index = 0;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && index < 1000000; ++i)
+            index = index * 10 + static_cast<unsigned long>(text[i] - '0');
+        if (i == at + 1 || i >= text.size() || text[i] != ']' || !m_names.IsExternal(index))
+            return false;
+        at = i + 1;
+        return true;
+    }
+
+    // After a leading "[1]": a sheet or a name of that external workbook
+    // ("[1]Sheet1!A1", "[1]'My Data'!A1", "[1]!Total").
+    bool AfterBrackets()
+    {
+        if (Peek() == '\'') {
+            if (!Quoted('\''))
+                return false;
+        } else if (NameChar(m_i, true)) {
+            m_i = RunEnd(m_i, false);
+        }
+        if (Peek() != '!')
+            return false;
+        ++m_i;
+        return SheetReference(EScope::External, 0);
+    }
+
+    // After a table's name: "[]", "[Column]", "[#Data]" or a list of items
+    // "[[#Headers],[#Data],[First]:[Last]]". Every column must be one of the
+    // table's. "@" for this row is the form Excel shows; a file stores
+    // "[#This Row]".
+    bool Structured(std::string_view table)
+    {
+        ++m_i;
+        if (Peek() == ']') {
+            ++m_i;
+            return true;
+        }
+        if (Peek() != '[')
+            return Item(table);
+        for (;;) {
+            if (!BracketedItem(table))
+                return false;
+            if (Peek() == ':') {
+                ++m_i;
+                SkipSpace();
+                if (!BracketedItem(table))
+                    return false;
+            }
+            if (Peek() == ']') {
                 ++m_i;
                 return true;
             }
+            if (Peek() != ',')
+                return false;
+            ++m_i;
+            SkipSpace();
         }
-        return false;
     }
 
-    // After a leading "[...]": an external sheet ("[1]Sheet1!A1"), a name of
-    // that workbook ("[1]!Total"), or nothing (a column of the own table).
-    bool AfterBrackets()
+    // "[" item "]" and the spaces after it.
+    bool BracketedItem(std::string_view table)
     {
-        if (Peek() == '!') {
-            ++m_i;
-            return SheetReference();
-        }
-        if (Peek() == '\'')
-            return Quoted('\'') && AfterSheet();
-        if (IsNameStart(static_cast<unsigned char>(Peek()))) {
-            while (!AtEnd() && IsNameChar(static_cast<unsigned char>(Peek())))
-                ++m_i;
-            return AfterSheet();
-        }
+        if (Peek() != '[')
+            return false;
+        ++m_i;
+        if (!Item(table))
+            return false;
+        SkipSpace();
         return true;
+    }
+
+    // One item up to and with its "]": a special item ("#Data") or a column
+    // of the table, "'" escaping the character after it.
+    bool Item(std::string_view table)
+    {
+        if (Peek() == '@')
+            return false;
+        if (Peek() == '#') {
+            static const char* const specials[] = { "#All]", "#Data]", "#Headers]", "#Totals]", "#This Row]" };
+            for (const char* special : specials) {
+                const size_t n = std::strlen(special);
+                if (m_s.size() - m_i >= n && strncasecmp(m_s.data() + m_i, special, n) == 0) {
+                    m_i += n;
+                    return true;
+                }
+            }
+            return false;
+        }
+        std::string column;
+        for (; !AtEnd() && Peek() != ']'; ++m_i) {
+            if (Peek() == '[')
+                return false;
+            if (Peek() == '\'' && ++m_i == m_s.size())
+                return false;
+            column += Peek();
+        }
+        if (AtEnd() || column.empty())
+            return false;
+        ++m_i;
+        return m_names.IsColumn(table, column);
     }
 
     // "(" [argument] ("," [argument])* ")"; an argument may be left empty.
@@ -486,17 +617,19 @@ private:
     }
 
     std::string_view m_s;
+    const CXlsxNames& m_names;
+    const int m_sheet;
     size_t m_i = 0;
     int m_depth = 0;
 };
 
 } // namespace
 
-bool IsFormula(std::string_view text)
+bool IsFormula(std::string_view text, const CXlsxNames& names, int sheet)
 {
     if (text.size() < 2 || text[0] != '=' || XlsxXml::Utf16Units(text) > kMaxUnits)
         return false;
-    return CReader(text.substr(1)).Formula();
+    return CReader(text.substr(1), names, sheet).Formula();
 }
 
 } // namespace XlsxFormulaGrammar

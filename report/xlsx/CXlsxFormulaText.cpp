@@ -1,6 +1,7 @@
 #include "CXlsxFormulaText.h"
 
 #include "CXlsxRef.h"
+#include "CXlsxUnicode.h"
 
 #include <cctype>
 #include <vector>
@@ -230,9 +231,12 @@ bool SameSheetName(const std::string& a, const std::string& b)
 
 std::string QuoteSheetName(const std::string& name)
 {
+    // a name with symbols or punctuation is quoted, as a formula reads it
     bool plain = !name.empty();
-    for (size_t i = 0; plain && i < name.size(); ++i)
-        plain = IsNameChar(static_cast<unsigned char>(name[i]), i == 0) && name[i] != '\\';
+    for (size_t i = 0, n = 0; plain && i < name.size(); i += n) {
+        n = XlsxUnicode::NameCharAt(name, i, i == 0);
+        plain = n > 0 && name[i] != '\\' && name[i] != '?';
+    }
     int row = 0, column = 0;
     if (plain && (CXlsxRef::ParseCell(name, row, column) || LooksR1C1(name)))
         plain = false;

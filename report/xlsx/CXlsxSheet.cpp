@@ -384,19 +384,20 @@ namespace {
 
 enum class EInput { Clear, Formula, Boolean, Number, Date, Text };
 
-// How a typed text is taken; number is the number or date serial, format
-// the date's.
-EInput Classify(const std::string& text, bool date1904, double& number, const char*& format)
+// How a typed text is taken on the sheet; number is the number or date
+// serial, format the date's.
+EInput Classify(const std::string& text, const CXlsxBookContext& book, int sheet, double& number,
+                const char*& format)
 {
     if (text.empty())
         return EInput::Clear;
     if (text[0] == '=')
-        return XlsxFormulaGrammar::IsFormula(text) ? EInput::Formula : EInput::Text;
+        return XlsxFormulaGrammar::IsFormula(text, book.m_names, sheet) ? EInput::Formula : EInput::Text;
     if (EqualsNoCase(text, "TRUE") || EqualsNoCase(text, "FALSE"))
         return EInput::Boolean;
     if (ParseDecimal(text, number))
         return EInput::Number;
-    format = XlsxDate::FormatFor(XlsxDate::Parse(text, date1904, number));
+    format = XlsxDate::FormatFor(XlsxDate::Parse(text, book.m_date1904, number));
     return format ? EInput::Date : EInput::Text;
 }
 
@@ -418,7 +419,7 @@ bool CXlsxSheet::SetInput(int row, int column, const std::string& text)
 {
     double number = 0;
     const char* format = nullptr;
-    const EInput input = Classify(text, m_book.m_date1904, number, format);
+    const EInput input = Classify(text, m_book, m_part->m_index, number, format);
     // A cell formatted as text takes what is typed as it is; dates are
     // judged with their style below.
     if ((input == EInput::Formula || input == EInput::Boolean || input == EInput::Number) && IsTextCell(row, column))
@@ -451,7 +452,7 @@ bool CXlsxSheet::ReplaceInput(int row, int column, const std::string& key, const
         || (cell->m_kind == CXlsxCell::Shared && m_book.m_strings.IsRich(cell->m_index));
     double number = 0;
     const char* format = nullptr;
-    if (!rich || (Classify(replaced, m_book.m_date1904, number, format) != EInput::Text && !IsTextCell(row, column)))
+    if (!rich || (Classify(replaced, m_book, m_part->m_index, number, format) != EInput::Text && !IsTextCell(row, column)))
         return SetInput(row, column, replaced);
     return XlsxGuard(*m_book.m_error, false, [&] {
         CXlsxCell& c = Writable(*m_part, row, column);

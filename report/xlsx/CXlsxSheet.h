@@ -62,12 +62,13 @@ public:
     bool SetFormula(int row, int column, const std::string& formula, bool keepCachedValue = false);
     bool SetValue(int row, int column, const CXlsxValue& value); // Empty clears
     // The text as a user would type it: "=..." a formula when it is one by
-    // the formula grammar, a decimal number ("12", "-3.5", "1e3") a number,
-    // "TRUE"/"FALSE" (any case) a boolean, an ISO date or date-time
-    // ("2008-02-02", "2008-02-02 09:07[:00]") a date serial, with a date
-    // format unless the cell's format shows dates or times already, "" clears,
-    // anything else a string. A cell formatted as text ("@") takes every
-    // text but "" as the string it is.
+    // the formula grammar and names only what the workbook has (functions,
+    // cells, its sheets, defined names and tables), a decimal number ("12",
+    // "-3.5", "1e3") a number, "TRUE"/"FALSE" (any case) a boolean, an ISO
+    // date or date-time ("2008-02-02", "2008-02-02 09:07[:00]") a date
+    // serial, with a date format unless the cell's format shows dates or
+    // times already, "" clears, anything else a string. A cell formatted as
+    // text ("@") takes every text but "" as the string it is.
     bool SetInput(int row, int column, const std::string& text);
     bool SetInput(const std::string& ref, const std::string& text);
     // The cell's text with every occurrence of key (case-sensitive) replaced,

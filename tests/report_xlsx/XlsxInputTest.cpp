@@ -1,6 +1,7 @@
 // What SetInput makes of a text, as Excel takes a typed value: a formula
-// only when the text is one by the formula grammar, ISO dates as date
-// serials with a date format, read back with openpyxl.
+// only when the text is one by the formula grammar and names what the
+// workbook has, ISO dates as date serials with a date format, read back
+// with openpyxl.
 #include "CXlsxWorkbook.h"
 #include "XlsxTestUtil.h"
 
@@ -30,8 +31,20 @@ TEST(XlsxInput, TextBeginningWithEqualsIsAFormulaOnlyWhenWellFormed)
         "=1.2.3", "=5-", longFormula,
     };
     CTempDir dir;
+    // the sheets, names, table and external workbook the formulas name
+    ASSERT_EQ(MakeWithPython(dir.Path("t.xlsx"), R"(
+from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook(); wb.active.title = 'Sheet1'
+for name in ('Data', 'My Data', "It's", 'Sheet3'):
+    wb.create_sheet(name)
+wb['Data'].append(['Amount']); wb['Data'].append([1])
+wb['Data'].add_table(Table(displayName='Table1', ref='A1:A2'))
+for name in ('total', '保存失败'):
+    wb.defined_names.append(DefinedName(name, attr_text='Data!$A$2'))
+)" + std::string(kPythonExternalLink) + "wb.save(sys.argv[1])"), "OK");
     CXlsxWorkbook book;
-    ASSERT_TRUE(book.New());
+    ASSERT_TRUE(book.Open(dir.Path("t.xlsx"))) << book.GetError();
     CXlsxSheet* s = book.GetSheet(1);
     int row = 1;
     for (const std::string& f : formulas) {

@@ -66,6 +66,14 @@ int RunPython(const std::string& script, const std::string& args, std::string& o
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+const char kPythonExternalLink[] = R"(
+from openpyxl.workbook.external_link.external import ExternalLink, ExternalBook, ExternalSheetNames
+from openpyxl.packaging.relationship import Relationship
+link = ExternalLink(ExternalBook(ExternalSheetNames(['Sheet1']), id='rId1'))
+link.file_link = Relationship(type='externalLinkPath', Target='other.xlsx', TargetMode='External')
+wb._external_links.append(link)
+)";
+
 std::string CheckWorkbook(const std::string& path, const std::string& body)
 {
     std::string script = R"(

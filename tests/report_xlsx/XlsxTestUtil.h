@@ -31,6 +31,10 @@ std::string CheckWorkbook(const std::string& path, const std::string& body);
 // Runs body (sys.argv[1] is path) to make a template; "OK" or the failure.
 std::string MakeWithPython(const std::string& path, const std::string& body);
 
+// Python lines that give the openpyxl workbook wb an external reference
+// [1] (to other.xlsx, sheet Sheet1), as a template that links another has.
+extern const char kPythonExternalLink[];
+
 // Makes a one-sheet template whose A1, A2 and A3 point at items a0, a1, a2
 // of a hand-written shared-string table (sst is the whole sst element);
 // openpyxl itself writes no rich text. "OK" or the failure.
