@@ -198,6 +198,7 @@ bool CWebServer::Start(const std::string& documentRoot, int port, int retries) {
     callbacks.http_error = OnHttpError;
     callbacks.end_request = OnEndRequest;
     callbacks.connection_close = OnConnectionClose;
+    callbacks.connection_closed = OnConnectionClosed;
     const CServerConfig& c = m_state.config;
     const std::string threads = std::to_string(c.numThreads);
     const std::string queue = std::to_string(c.connectionQueue);
@@ -293,6 +294,11 @@ void CWebServer::OnConnectionClose(const mg_connection* conn) {
         // The socket is still open: civetweb closes it after this call.
         self->AnswerRequestWithoutPath(const_cast<mg_connection*>(conn));
     }
+}
+
+void CWebServer::OnConnectionClosed(const mg_connection* conn) {
+    auto* self = static_cast<CWebServer*>(mg_get_user_data(mg_get_context(conn)));
+    self->m_sockets.Forget(mg_get_request_info(conn));
 }
 
 void CWebServer::AnswerRequestWithoutPath(mg_connection* conn) {

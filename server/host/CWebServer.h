@@ -57,6 +57,8 @@ private:
     static int OnHttpError(mg_connection* conn, int status, const char* message);
     static void OnEndRequest(const mg_connection* conn, int status);
     static void OnConnectionClose(const mg_connection* conn);
+    // civetweb has closed the connection's socket.
+    static void OnConnectionClosed(const mg_connection* conn);
     // civetweb closes a connection whose request names no path of this
     // server ("OPTIONS *") without a word: it is answered here.
     void AnswerRequestWithoutPath(mg_connection* conn);

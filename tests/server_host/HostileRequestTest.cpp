@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -350,6 +351,65 @@ TEST(HostileRequestTest, ASlowBodyAboveAGapOfClosedDescriptorsEndsAtTheRequestTi
     EXPECT_EQ(BodyOf(version), "Lumeno Official Version v2.01");
     EXPECT_LT(versionMs, 6000);
     EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
+}
+
+TEST(HostileRequestTest, SlowBodiesAmongConcurrentPostsBesideIdleConnectionsEndAtTheRequestTime) {
+    CServerFixture server;
+    server.SetIni("common", "num_threads", "300");
+    server.SetIni("common", "request_timeout_ms", "1500");
+    server.SetIni("common", "keep_alive_timeout_ms", "60000");
+    server.SetIni("common", "log_sql", "0");
+    ASSERT_TRUE(server.Start()) << server.Output();
+    // Connections kept alive after a request, idle from then on.
+    std::vector<int> idle;
+    const std::string get = "GET /Lumeno/version HTTP/1.1\r\nHost: t\r\n\r\n";
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ConnectLoopback(server.Port());
+        ASSERT_GE(fd, 0);
+        idle.push_back(fd);
+        send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+        ASSERT_EQ(BodyOf(ReadReply(fd)), "Lumeno Official Version v2.01");
+    }
+    // Clients posting one small body after another, each on a new
+    // connection, as the client program does.
+    std::atomic<bool> done{false};
+    std::atomic<int> served{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 8; ++i) {
+        posters.emplace_back([&] {
+            while (!done) {
+                const std::string reply = Exchange(
+                    server.Port(), "POST /Lumeno/version HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
+                                   "Content-Length: 9\r\n\r\nmsg=hello");
+                ++(BodyOf(reply) == "Lumeno Official Version v2.01" ? served : failed);
+            }
+        });
+    }
+    // Meanwhile slow bodies, one after another: a byte every 100 ms, so a
+    // body whose read the request time does not end is whole after 6 s and
+    // its message stored.
+    std::vector<CTrickle> slow(12);
+    std::vector<std::thread> trickles;
+    for (CTrickle& t : slow) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        trickles.emplace_back([&] {
+            t = TrickleBody(server.Port(),
+                            "POST /Lumeno/send_mymessage HTTP/1.1\r\nHost: t\r\nContent-Length: 64\r\n\r\nmsg=",
+                            60, std::chrono::milliseconds(100), std::chrono::seconds(20));
+        });
+    }
+    for (std::thread& t : trickles) t.join();
+    done = true;
+    for (std::thread& p : posters) p.join();
+    for (int fd : idle) close(fd);
+    for (size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_EQ(StatusOf(slow[i].reply), 408) << i << ": " << slow[i].reply.substr(0, 200);
+        EXPECT_EQ(BodyOf(slow[i].reply), "request body too slow") << i;
+    }
+    EXPECT_EQ(FileMode(server.Dir() + "/remote_info.txt"), -1) << "a trickled message was stored";
+    EXPECT_GT(served.load(), 0);
+    EXPECT_EQ(failed.load(), 0);
 }
 
 class HostilePathTest : public ::testing::Test {
