@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -211,12 +212,9 @@ int CFtpSession::Command(const std::vector<std::string>& commands) {
     curl_easy_setopt(m_curl.get(), CURLOPT_QUOTE, nullptr);
     if (code != CURLE_OK) {
         const int result = Fail(code);
-        long reply = 0;
-        curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &reply);
-        std::string shown;
-        for (const std::string& command : commands) shown += (shown.empty() ? "" : ", ") + command;
-        if (code == CURLE_QUOTE_ERROR && reply > 0)
-            SetError(shown + ": " + std::to_string(reply) + " " + m_errorText);
+        // The site's own words say why it refused; libcurl's only repeat
+        // the code.
+        if (code == CURLE_QUOTE_ERROR && LastReplyCode() >= 400) SetError(m_lastReply);
         return result;
     }
     return 0;
@@ -327,13 +325,16 @@ int CFtpSession::PutFile(const char* localPath, const char* remoteFolder, const 
 
 int CFtpSession::Exists(const char* remotePath) {
     if (!CheckConnected() || !CheckPath(remotePath)) return -1;
-    // No body: the size is asked for, which a missing file does not have.
-    Prepare(remotePath);
-    curl_easy_setopt(m_curl.get(), CURLOPT_NOBODY, 1L);
-    const CURLcode code = curl_easy_perform(m_curl.get());
-    if (code == CURLE_OK) return 1;
-    if (code == CURLE_REMOTE_FILE_NOT_FOUND) return 0;
-    return Fail(code);
+    // By the folder's listing, which every site gives: a site without SIZE
+    // (or MDTM) answers a question about one file as if it were there.
+    const std::string path = remotePath;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> names;
+    const int listed = List(folder.c_str(), names);
+    if (listed < 0) return listed;
+    return std::find(names.begin(), names.end(), name) != names.end() ? 1 : 0;
 }
 
 int CFtpSession::Delete(const char* remotePath) {
