@@ -12,6 +12,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <mutex>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,11 +97,49 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+// libcurl checks its progress function only about once a second, and not at
+// all while it waits for the answer to QUIT: a shut-down socket ends any
+// wait at once. The lock keeps a socket from being closed (and its number
+// reused) while Abort shuts the sockets down.
+struct CFtpSession::Sockets {
+    std::mutex mutex;
+    std::set<curl_socket_t> open;
+    const std::atomic<bool>* abort = nullptr;
+
+    static curl_socket_t Open(void* data, curlsocktype, curl_sockaddr* address) {
+        auto* sockets = static_cast<Sockets*>(data);
+        const curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd == CURL_SOCKET_BAD) return fd;
+        std::lock_guard<std::mutex> lock(sockets->mutex);
+        sockets->open.insert(fd);
+        if (*sockets->abort) shutdown(fd, SHUT_RDWR);
+        return fd;
+    }
+    static int Close(void* data, curl_socket_t fd) {
+        auto* sockets = static_cast<Sockets*>(data);
+        std::lock_guard<std::mutex> lock(sockets->mutex);
+        sockets->open.erase(fd);
+        return close(fd);
+    }
+    void ShutDown() {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const curl_socket_t fd : open) shutdown(fd, SHUT_RDWR);
+    }
+};
+
 void CFtpSession::CurlDeleter::operator()(CURL* handle) const {
     if (handle) curl_easy_cleanup(handle);
 }
 
-CFtpSession::CFtpSession() { m_curlError[0] = '\0'; }
+CFtpSession::CFtpSession() : m_sockets(std::make_unique<Sockets>()) {
+    m_curlError[0] = '\0';
+    m_sockets->abort = &m_abort;
+}
+
+void CFtpSession::Abort() {
+    m_abort = true;
+    m_sockets->ShutDown();
+}
 
 CFtpSession::~CFtpSession() { Close(); }
 
@@ -147,6 +188,10 @@ void CFtpSession::Prepare(const std::string& path) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortCheck);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abort);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Sockets::Open);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, m_sockets.get());
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Sockets::Close);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, m_sockets.get());
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
     m_lastReply.clear();
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepReply);

@@ -52,9 +52,10 @@ public:
     int MakeFolder(const char* remoteFolder);
     // Sends QUIT and drops the connection.
     void Close();
-    // Makes a running or later transfer end with an error (any thread);
-    // Open clears it.
-    void Abort() { m_abort = true; }
+    // Makes a running or later transfer end with an error at once (any
+    // thread): the session's connections are shut down, also one waiting
+    // for the site's answer or its QUIT. Open clears it.
+    void Abort();
 
     bool IsConnected() const { return m_connected != 0; }
     // The code of the site's last answer to the last operation, 0 when none
@@ -68,6 +69,8 @@ private:
     struct CurlDeleter {
         void operator()(CURL* handle) const;
     };
+    // The sockets libcurl opened for the session, for Abort.
+    struct Sockets;
     bool CheckConnected();
     bool CheckPath(const char* path);
     // A fresh request on the kept handle: URL, account, timeouts.
@@ -89,4 +92,5 @@ private:
     std::string m_lastReply;
     int m_connected = 0;
     std::atomic<bool> m_abort{false};
+    std::unique_ptr<Sockets> m_sockets;
 };
