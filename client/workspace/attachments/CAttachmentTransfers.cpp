@@ -103,7 +103,11 @@ void CAttachmentTransfers::PieceEnded()
     const Piece piece = std::move(m_running);
     m_running = Piece();
     const Outcome outcome = m_outcome;
-    if (piece.done && !(piece.endsWithPage && m_released)) piece.done(outcome);
+    if (piece.done && !(piece.endsWithPage && m_released)) {
+        ++m_doneDepth;
+        piece.done(outcome);
+        --m_doneDepth;
+    }
     if (m_worker) return;
     StartNext();
     Settle(outcome.result);
@@ -111,7 +115,9 @@ void CAttachmentTransfers::PieceEnded()
 
 void CAttachmentTransfers::Settle(int result)
 {
-    if (Running() || StartPending()) return;
+    // A message box of a done runs the events: a piece that ends meanwhile
+    // leaves the rest to the done's own end.
+    if (m_doneDepth > 0 || Running() || StartPending()) return;
     SetWaitCursor(false);
     emit Finished(result);
     if (m_released) deleteLater();
@@ -128,7 +134,10 @@ bool CAttachmentTransfers::StartPending()
         m_problems.clear();
         m_anyPlaced = false;
         m_siteError.clear();
+        // It may say what failed at once, in a message box.
+        ++m_doneDepth;
         PlaceFrom(0);
+        --m_doneDepth;
         return Running();
     }
     if (m_released && m_holding && !m_waiting.empty()) {
@@ -385,7 +394,7 @@ void CAttachmentTransfers::Release()
         m_aborted = true;
         m_session.Abort();
     }
-    if (!IsBusy() && !StartPending()) {
+    if (m_doneDepth == 0 && !IsBusy() && !StartPending()) {
         delete this;
         return;
     }

@@ -147,4 +147,7 @@ private:
     QString m_siteError;
     bool m_released = false;
     bool m_waitCursor = false;
+    // Steps on the GUI thread running (one may run the events in a message
+    // box).
+    int m_doneDepth = 0;
 };

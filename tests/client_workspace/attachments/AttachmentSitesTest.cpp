@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -217,27 +219,34 @@ TEST_F(AttachmentPageTest, ASiteThatStopsAnsweringHoldsNoWindow) {
 TEST_F(AttachmentPageTest, OpeningAFileNoProgramCanShowSaysSo) {
     AddDefect(*s_server, 307);
     ctx().m_currentBugId = 307;
-    // A desktop without programs: no session, no browser, no applications.
-    QTemporaryDir bare;
-    ASSERT_TRUE(bare.isValid());
-    const std::vector<std::pair<const char*, QByteArray>> environment = {
-        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", ""}, {"DESKTOP_SESSION", ""},
-        {"KDE_FULL_SESSION", ""}, {"GNOME_DESKTOP_SESSION_ID", ""}, {"BROWSER", bare.path().toUtf8() + "/none"},
-        {"XDG_DATA_HOME", bare.path().toUtf8()}, {"XDG_DATA_DIRS", bare.path().toUtf8()},
-        {"XDG_CONFIG_HOME", bare.path().toUtf8()}, {"XDG_CONFIG_DIRS", bare.path().toUtf8()}};
-    std::vector<std::pair<const char*, QByteArray>> saved;
-    for (const auto& [name, value] : environment) {
-        saved.emplace_back(name, qgetenv(name));
-        qputenv(name, value);
-    }
     CDefectEditDlg editor(ctx());
     CAttachmentDlg& page = *editor.AttachmentsPage();
     ASSERT_TRUE(Transfer(page, [&] { UploadAsUser(page, LocalFile("unseen.zentry-data", "no one shows this")); }));
     ASSERT_TRUE(Select(page, "unseen.zentry-data"));
     m_answerer.m_texts.clear();
+    // A desktop without programs: no session, no browser, no applications.
+    QTemporaryDir bare;
+    ASSERT_TRUE(bare.isValid());
+    const QByteArray nothing = bare.path().toUtf8();
+    const std::vector<std::pair<const char*, QByteArray>> desktop = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", ""}, {"DESKTOP_SESSION", ""},
+        {"KDE_FULL_SESSION", ""}, {"GNOME_DESKTOP_SESSION_ID", ""}, {"MATE_DESKTOP_SESSION_ID", ""},
+        {"DBUS_SESSION_BUS_ADDRESS", ""}, {"BROWSER", nothing + "/none"}, {"XDG_DATA_HOME", nothing},
+        {"XDG_DATA_DIRS", nothing}, {"XDG_CONFIG_HOME", nothing}, {"XDG_CONFIG_DIRS", nothing}};
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const auto& [name, value] : desktop) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                                 : std::nullopt);
+        qputenv(name, value);
+    }
     page.Action(2049)->trigger();
     const bool told = WaitFor([&] { return !m_answerer.m_texts.isEmpty(); }, 30000);
-    for (const auto& [name, value] : saved) qputenv(name, value);
+    for (const auto& [name, value] : saved) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
     ASSERT_TRUE(told) << "nothing was said";
     EXPECT_TRUE(m_answerer.m_texts[0].startsWith(ctx().Text(4917).arg("unseen.zentry-data")))
         << m_answerer.m_texts[0].toStdString();
