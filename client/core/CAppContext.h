@@ -13,6 +13,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -198,6 +199,10 @@ public:
     // Unattended run (--exit-after-start): messages go to the log and
     // standard error instead of boxes, and questions are answered No.
     bool m_unattended;
+    // Work a window started that goes on once the window closed (an upload
+    // being recorded, files being removed) is parented here: it ends no
+    // later than the context, and before the members above.
+    QObject m_background;
 
 private:
     // The loader's numbered steps, each reporting its line; 0 when one

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <mutex>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,11 +97,49 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+// libcurl checks its progress function only about once a second, and not at
+// all while it waits for the answer to QUIT: a shut-down socket ends any
+// wait at once. The lock keeps a socket from being closed (and its number
+// reused) while Abort shuts the sockets down.
+struct CFtpSession::Sockets {
+    std::mutex mutex;
+    std::set<curl_socket_t> open;
+    const std::atomic<bool>* abort = nullptr;
+
+    static curl_socket_t Open(void* data, curlsocktype, curl_sockaddr* address) {
+        auto* sockets = static_cast<Sockets*>(data);
+        const curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd == CURL_SOCKET_BAD) return fd;
+        std::lock_guard<std::mutex> lock(sockets->mutex);
+        sockets->open.insert(fd);
+        if (*sockets->abort) shutdown(fd, SHUT_RDWR);
+        return fd;
+    }
+    static int Close(void* data, curl_socket_t fd) {
+        auto* sockets = static_cast<Sockets*>(data);
+        std::lock_guard<std::mutex> lock(sockets->mutex);
+        sockets->open.erase(fd);
+        return close(fd);
+    }
+    void ShutDown() {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const curl_socket_t fd : open) shutdown(fd, SHUT_RDWR);
+    }
+};
+
 void CFtpSession::CurlDeleter::operator()(CURL* handle) const {
     if (handle) curl_easy_cleanup(handle);
 }
 
-CFtpSession::CFtpSession() { m_curlError[0] = '\0'; }
+CFtpSession::CFtpSession() : m_sockets(std::make_unique<Sockets>()) {
+    m_curlError[0] = '\0';
+    m_sockets->abort = &m_abort;
+}
+
+void CFtpSession::Abort() {
+    m_abort = true;
+    m_sockets->ShutDown();
+}
 
 CFtpSession::~CFtpSession() { Close(); }
 
@@ -146,6 +188,10 @@ void CFtpSession::Prepare(const std::string& path) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortCheck);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abort);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Sockets::Open);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, m_sockets.get());
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Sockets::Close);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, m_sockets.get());
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
     m_lastReply.clear();
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepReply);
@@ -211,12 +257,9 @@ int CFtpSession::Command(const std::vector<std::string>& commands) {
     curl_easy_setopt(m_curl.get(), CURLOPT_QUOTE, nullptr);
     if (code != CURLE_OK) {
         const int result = Fail(code);
-        long reply = 0;
-        curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &reply);
-        std::string shown;
-        for (const std::string& command : commands) shown += (shown.empty() ? "" : ", ") + command;
-        if (code == CURLE_QUOTE_ERROR && reply > 0)
-            SetError(shown + ": " + std::to_string(reply) + " " + m_errorText);
+        // The site's own words say why it refused; libcurl's only repeat
+        // the code.
+        if (code == CURLE_QUOTE_ERROR && LastReplyCode() >= 400) SetError(m_lastReply);
         return result;
     }
     return 0;
@@ -327,13 +370,16 @@ int CFtpSession::PutFile(const char* localPath, const char* remoteFolder, const 
 
 int CFtpSession::Exists(const char* remotePath) {
     if (!CheckConnected() || !CheckPath(remotePath)) return -1;
-    // No body: the size is asked for, which a missing file does not have.
-    Prepare(remotePath);
-    curl_easy_setopt(m_curl.get(), CURLOPT_NOBODY, 1L);
-    const CURLcode code = curl_easy_perform(m_curl.get());
-    if (code == CURLE_OK) return 1;
-    if (code == CURLE_REMOTE_FILE_NOT_FOUND) return 0;
-    return Fail(code);
+    // By the folder's listing, which every site gives: a site without SIZE
+    // (or MDTM) answers a question about one file as if it were there.
+    const std::string path = remotePath;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> names;
+    const int listed = List(folder.c_str(), names);
+    if (listed < 0) return listed;
+    return std::find(names.begin(), names.end(), name) != names.end() ? 1 : 0;
 }
 
 int CFtpSession::Delete(const char* remotePath) {

@@ -3,7 +3,10 @@
 // operations, Close. Names are exact (no wildcards); paths are absolute
 // ("/attach/12_a.txt"). Results: 0 or more on success, below 0 on failure
 // with the message in GetErrorText. Not locked: one operation at a time;
-// only Abort may be called from another thread.
+// only Abort may be called from another thread. It needs of the site only
+// what every FTP site answers: USER/PASS, CWD, TYPE, PASV, STOR, RETR, NLST,
+// DELE, RNFR/RNTO, MKD (for a missing folder) and QUIT; a site may refuse
+// PWD, SIZE, EPSV and the rest.
 #pragma once
 
 #include <atomic>
@@ -35,9 +38,11 @@ public:
     // the error text is the site's answer.
     int PutFile(const char* localPath, const char* remoteFolder, const char* remoteName = nullptr);
     // 1 when the remote file is there, 0 when it is not, below 0 when the
-    // site could not say.
+    // site could not say. Read from the listing of its folder.
     int Exists(const char* remotePath);
-    // Deletes one remote file; a missing file is a failure.
+    // Deletes one remote file; a missing file is a failure. A command the
+    // site refuses (LastReplyCode 400 or more) leaves the site's reply line
+    // as the error text, here and in Rename and MakeFolder.
     int Delete(const char* remotePath);
     // Gives a remote file another path; a missing file is a failure.
     int Rename(const char* fromPath, const char* toPath);
@@ -47,9 +52,10 @@ public:
     int MakeFolder(const char* remoteFolder);
     // Sends QUIT and drops the connection.
     void Close();
-    // Makes a running or later transfer end with an error (any thread);
-    // Open clears it.
-    void Abort() { m_abort = true; }
+    // Makes a running or later transfer end with an error at once (any
+    // thread): the session's connections are shut down, also one waiting
+    // for the site's answer or its QUIT. Open clears it.
+    void Abort();
 
     bool IsConnected() const { return m_connected != 0; }
     // The code of the site's last answer to the last operation, 0 when none
@@ -63,6 +69,8 @@ private:
     struct CurlDeleter {
         void operator()(CURL* handle) const;
     };
+    // The sockets libcurl opened for the session, for Abort.
+    struct Sockets;
     bool CheckConnected();
     bool CheckPath(const char* path);
     // A fresh request on the kept handle: URL, account, timeouts.
@@ -84,4 +92,5 @@ private:
     std::string m_lastReply;
     int m_connected = 0;
     std::atomic<bool> m_abort{false};
+    std::unique_ptr<Sockets> m_sockets;
 };

@@ -218,6 +218,63 @@ TEST_F(FtpSessionTest, ExistsTellsAFileFromNone) {
     EXPECT_EQ(session.Exists("/attach/ex_there.txt"), 0);
 }
 
+// The plainest site: it answers the commands every FTP site has and
+// refuses the optional ones (file size and time, extended passive mode,
+// restart, its features). Every operation of the session still works, and
+// a missing file is told from one that is there.
+TEST_F(FtpSessionTest, EveryOperationWorksOnASiteWithoutTheOptionalCommands) {
+    CFtpServerFixture site;
+    for (const char* command : {"SIZE", "MDTM", "EPSV", "EPRT", "REST", "PWD", "FEAT", "OPTS", "MLSD", "MLST", "SYST",
+                                "STAT", "SITE", "ALLO", "MFMT"})
+        site.Refuse(command, "502 Command not implemented.");
+    ASSERT_TRUE(site.Start()) << site.Output();
+    CFtpSession session;
+    ASSERT_EQ(session.Open("127.0.0.1", site.Port(), site.User().c_str(), site.Password().c_str()), 0)
+        << session.GetErrorText();
+    const std::string content = BinaryContent();
+    Spit(Local("up.bin"), content);
+    ASSERT_EQ(session.PutFile(Local("up.bin").c_str(), "/attach", "5_up.bin"), 0) << session.GetErrorText();
+    const struct {
+        const char* path;
+        int answer;
+    } cases[] = {{"/attach/5_up.bin", 1}, {"/attach/5_none.bin", 0}, {"/attach/5_up", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(session.Exists(c.path), c.answer) << session.GetErrorText();
+    }
+    const std::string back = Local("back.bin");
+    ASSERT_EQ(session.GetFile("/attach/5_up.bin", back.c_str()), 0) << session.GetErrorText();
+    EXPECT_TRUE(Slurp(back) == content) << "downloaded bytes differ";
+    std::vector<std::string> names;
+    EXPECT_EQ(session.List("/attach", names), 1) << session.GetErrorText();
+    ASSERT_EQ(session.Rename("/attach/5_up.bin", "/attach/5_moved.bin"), 0) << session.GetErrorText();
+    EXPECT_EQ(session.Exists("/attach/5_up.bin"), 0);
+    EXPECT_EQ(session.Exists("/attach/5_moved.bin"), 1);
+    ASSERT_EQ(session.Delete("/attach/5_moved.bin"), 0) << session.GetErrorText();
+    EXPECT_EQ(session.Exists("/attach/5_moved.bin"), 0);
+    EXPECT_EQ(site.List("attach"), std::vector<std::string>{});
+}
+
+// A command the site refuses: the error text is the site's own reply line,
+// and LastReplyCode its code.
+TEST_F(FtpSessionTest, ARefusedCommandGivesTheSitesReply) {
+    CFtpServerFixture site;
+    // Uploads and deletes, no renames.
+    site.SetPermissions("elrwd");
+    ASSERT_TRUE(site.Start()) << site.Output();
+    ASSERT_TRUE(site.WriteFile("a.txt", "a"));
+    CFtpSession session;
+    ASSERT_EQ(session.Open("127.0.0.1", site.Port(), site.User().c_str(), site.Password().c_str()), 0)
+        << session.GetErrorText();
+    EXPECT_LT(session.Rename("/a.txt", "/b.txt"), 0);
+    EXPECT_EQ(session.LastReplyCode(), 550);
+    EXPECT_STREQ(session.GetErrorText(), "550 Not enough privileges.");
+    EXPECT_LT(session.Delete("/none.txt"), 0);
+    EXPECT_EQ(session.LastReplyCode(), 550);
+    EXPECT_STREQ(session.GetErrorText(), "550 No such file or directory.");
+    EXPECT_TRUE(site.Exists("a.txt"));
+}
+
 // A site whose disk is full refuses an upload: the error text is its
 // answer, and nothing of the file stays.
 TEST_F(FtpSessionTest, ARefusedUploadGivesTheSitesAnswer) {

@@ -1,14 +1,13 @@
 // CAttachmentDlg: the editor's attachments page. Lists the current defect's
 // attachments (t_bug_attach), uploads files to the FTP site as
 // "<attach path>/<id>_<name>", opens or saves them, deletes one or all, and
-// shows a short description of the computer. Uploads travel under a
-// temporary name and take their own only when whole and when no row names
-// it. Transfers run on a worker thread that touches only the page's FTP
-// session; their results come back to the GUI thread, which does the table
-// changes, the renames and the messages.
+// shows a short description of the computer. What it does on the FTP site
+// goes through its CAttachmentTransfers, whose commands run on a worker
+// thread: no FTP command runs on the GUI thread, and work still running when
+// the page goes ends without it.
 #pragma once
 
-#include "CFtpSession.h"
+#include "CAttachmentTransfers.h"
 #include "CResultGrid.h"
 #include "WorkspaceCommands.h"
 
@@ -25,7 +24,6 @@
 class CAppContext;
 class CAttachmentDlg;
 class QAction;
-class QThread;
 class QToolBar;
 
 // The attachment grid: a selection change updates its page's buttons.
@@ -56,8 +54,9 @@ public:
 
     // Rows listed: the editor sets BG_ATTACHMENT by it.
     int RowCount() const;
-    // Opens the FTP session unless it is open (or busy with a transfer);
-    // a failure is shown. 1 when connected.
+    // Starts opening the FTP session unless it is open or busy with a
+    // transfer, without waiting for the site and saying nothing: the next
+    // transfer says what fails. 1 when connected.
     int Connect();
     void LoadList();
     void UpdateButtons();
@@ -80,16 +79,18 @@ public:
     bool AttachScreenshot(const QString& jpegPath, const QString& name);
     bool SaveSelectedAs(const QString& localPath);
     // The new defect is stored under bugId: the waiting files (and an upload
-    // still running) take their names under it and get their rows. false
-    // when one could not (said, naming it).
-    bool PlaceUploads(int bugId);
+    // still running) take their names under it and get their rows; what
+    // could not is said, naming it. UploadsPlaced follows, also at once when
+    // nothing waits.
+    void PlaceUploads(int bugId);
 
-    bool IsBusy() const { return m_worker != nullptr; }
+    bool IsBusy() const;
     CResultGrid* Grid() const { return m_grid; }
     QToolBar* ToolBar() const { return m_toolBar; }
     // The toolbar action of a command id (2045 ... 2054), null when none.
     QAction* Action(int command) const;
-    // Opens a fetched file; the shell's "open" unless replaced.
+    // Opens a fetched file with the desktop's program for it (saying so
+    // when there is none), unless replaced.
     std::function<void(const QString& path)> m_openFile;
 
 public slots:
@@ -105,6 +106,8 @@ public slots:
 signals:
     // A transfer and what follows it on the GUI thread have ended.
     void TransferFinished(int result);
+    // PlaceUploads has ended.
+    void UploadsPlaced();
 
 public:
     // As wide as the tool bar with every button shown: none hides behind
@@ -116,50 +119,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // A whole file on the FTP site under its temporary name.
-    struct SentFile {
-        QString name;
-        std::string tempPath;
-        long long bytes = 0;
-        QString time;
-    };
-    using Work = std::function<int(CFtpSession& session)>;
-    // result < 0: failure with the session's text; connected: the session
-    // is open after the work.
-    using Done = std::function<void(int result, const QString& error, bool connected)>;
-    // Runs work on the worker thread after opening the session when needed;
-    // done on the GUI thread. false (with a message) while one runs.
-    // finishOnClose: a page that goes while the work runs waits for it and
-    // still runs done (an upload is recorded); otherwise the work is aborted.
-    bool StartTransfer(Work work, Done done, bool finishOnClose = false);
-    // Puts a local file on the FTP site under a temporary name, then gives
-    // it this defect's attachment name and records it (or, holding, keeps it
-    // waiting); a screenshot's file goes afterwards.
+    // A transfer runs: said, and true.
+    bool SayBusy();
+    // Puts a local file on the FTP site and gives it this defect's
+    // attachment name and row (or, holding, keeps it waiting); a
+    // screenshot's file goes once it is on the site.
     bool Upload(const QString& localPath, const QString& name, bool screenshot);
-    // Gives a sent file its name under bugId and its row. Refused when a row
-    // names the file already; a file no row names is replaced. Whatever
-    // fails, the sent file is removed and why holds the message.
-    bool Place(int bugId, const SentFile& file, QString& why);
-    // Runs work on the session at once, on the GUI thread (no transfer
-    // runs), opening the session when needed.
-    int RunNow(const Work& work, QString& error);
-    // Ends the running transfer and runs its done; nothing when none runs.
-    void FinishTransfer();
-    // No message: the caller says what failed.
-    bool InsertRecord(int bugId, const SentFile& file, QString& error);
-    // Rows of bugId naming the file (case ignored), -1 when unknown.
-    int CountNamingRows(int bugId, const QString& name, QString& error);
-    // Drops waiting files from the list and removes them from the site.
-    void DropWaiting(const QStringList& names);
+    // The files waiting for a new defect's id, as rows of the list.
     void ShowWaiting();
-    bool SetAttachmentFlag(int bugId, int flag);
-    bool DeleteRecord(int bugId, const QString& name);
-    // Removes files (name and remote path) whose rows are already deleted;
-    // a file that stays on the FTP site is named, whatever kept it there.
-    void RemoveFiles(const std::vector<std::pair<QString, std::string>>& files);
     // The remote paths of attachment rows just deleted; a row still listed
     // (another project's) keeps its file.
-    std::vector<std::pair<QString, std::string>> DeletedFiles(int bugId, const QStringList& names) const;
+    std::vector<CAttachmentTransfers::SiteFile> DeletedFiles(int bugId, const QStringList& names) const;
     void BuildToolBar();
     std::string RemotePath(int bugId, const QString& name) const;
 
@@ -170,18 +140,7 @@ private:
     const CCommandHandlers<CAttachmentDlg>* m_commands;
     CAttachListGrid* m_grid;
     QToolBar* m_toolBar;
-    CFtpSession m_session;
-    int m_connected = 0;
-    QThread* m_worker = nullptr;
-    // The running transfer's done and, once the worker ended, its outcome
-    // (written by the worker, read after it was waited for).
-    Done m_done;
-    bool m_finishOnClose = false;
-    int m_result = 0;
-    QString m_error;
-    bool m_resultConnected = false;
-    // A new defect's files waiting for its id.
-    bool m_holding = false;
-    std::vector<SentFile> m_waiting;
+    // Released, not deleted, when the page goes.
+    CAttachmentTransfers* m_transfers;
     QTimer m_timer;
 };

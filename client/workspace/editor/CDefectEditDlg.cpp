@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace WorkspaceIds;
 
 CDefectEditDlg::CDefectEditDlg(CAppContext& context, QWidget* parent, const CWorkspaceCommands* commands)
@@ -98,6 +100,25 @@ void CDefectEditDlg::OnModify()
 void CDefectEditDlg::OnNew()
 {
     if (!m_fields->InsertDefect()) return;
-    m_context.ShowMessage(m_context.Text(MsgSuccess));
-    accept();
+    if (!m_attachments) {
+        m_context.ShowMessage(m_context.Text(MsgSuccess));
+        accept();
+        return;
+    }
+    // The files attached meanwhile take their names under the stored id (the
+    // defect is stored whatever stays behind, which is said). The editor
+    // stays open and responsive while the FTP site works; a Close meanwhile
+    // leaves that work to end without it.
+    m_new->setEnabled(false);
+    auto closed = std::make_shared<bool>(false);
+    connect(this, &QDialog::rejected, this, [closed] { *closed = true; }, Qt::SingleShotConnection);
+    connect(
+        m_attachments, &CAttachmentDlg::UploadsPlaced, this,
+        [this, closed] {
+            if (*closed) return;
+            m_context.ShowMessage(m_context.Text(MsgSuccess));
+            accept();
+        },
+        Qt::SingleShotConnection);
+    m_attachments->PlaceUploads(m_context.m_currentBugId);
 }

@@ -450,15 +450,6 @@ int CDefectFieldsDlg::InsertDefect()
         m_context.m_currentBugId = id;
         m_id->setText(QString::number(id));
     }
-    // The files attached meanwhile take their names under the stored id (the
-    // defect is stored whatever stays behind, which is said).
-    if (m_editor && m_editor->AttachmentsPage()) m_editor->AttachmentsPage()->PlaceUploads(m_context.m_currentBugId);
-    if (m_editor && m_editor->AttachmentsPage() && m_editor->AttachmentsPage()->RowCount() > 0) {
-        const QString flag = QStringLiteral("update t_bug set BG_ATTACHMENT=%1 where BG_BUG_ID=%2")
-                                 .arg(CDefectSql::AttachmentFlagExpression())
-                                 .arg(m_context.m_currentBugId);
-        if (!m_context.RunExec(flag.toUtf8().constData())) return 0;
-    }
     return 1;
 }
 

@@ -6,6 +6,7 @@
 // files waiting for the id it is stored under; uploads that never replace
 // a file another row names and leave nothing under an attachment's name
 // when they cannot be recorded or the client is killed; a full site.
+#include "AttachmentPageFixture.h"
 #include "CAttachmentDlg.h"
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
@@ -43,92 +44,6 @@
 
 namespace {
 
-// A name an attachment's file has on the FTP site: "<defect id>_<name>".
-bool IsAttachmentFileName(const std::string& name) {
-    return std::regex_search(name, std::regex("^-?[0-9]+_"));
-}
-
-std::string Bytes(int count, int seed) {
-    std::string data;
-    for (int i = 0; i < count; ++i) data += static_cast<char>((i * 7 + seed) & 0xFF);
-    return data;
-}
-
-// One FTP server and one demo server for the suite; each test works on
-// defects of its own.
-class AttachmentPageTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!CFtpServerFixture::Missing().empty()) return;
-        s_ftp = std::make_unique<CFtpServerFixture>();
-        ASSERT_TRUE(s_ftp->Start()) << s_ftp->Output();
-        ASSERT_TRUE(s_ftp->MakeFolder("attach"));
-        const std::string config = "ftp_user=zentry\nftp_pass=secret\nftp_port=" + std::to_string(s_ftp->Port()) +
-                                   "\nattach_path=/attach\nclient_version=1.0\n";
-        s_server = std::make_unique<CDemoServer>();
-        // A row that the table refuses to lose, for the delete-all stop.
-        ASSERT_TRUE(s_server->Start(true,
-                                    "CREATE TRIGGER keep_row BEFORE DELETE ON t_bug_attach "
-                                    "WHEN old.FILE_NAME='kept.txt' BEGIN SELECT RAISE(ABORT,'row is kept'); END;",
-                                    config.c_str()));
-    }
-    static void TearDownTestSuite() {
-        s_server.reset();
-        s_ftp.reset();
-    }
-    void SetUp() override {
-        if (!s_ftp) GTEST_SKIP() << CFtpServerFixture::Missing();
-        CSettingsValues values;
-        values.port = s_server->Port();
-        values.defaultProject = "Demo";
-        m_client = std::make_unique<CTestContext>(values);
-        QString why;
-        ASSERT_TRUE(m_client->LogIn(m_answerer, why)) << why.toStdString();
-        ctx().m_currentProject = "Demo";
-        ASSERT_TRUE(m_files.isValid());
-    }
-    CAppContext& ctx() { return m_client->context; }
-    std::string Value(const std::string& sql) { return s_server->Value(sql); }
-    QString LocalFile(const QString& name, const std::string& content) {
-        const QString path = m_files.path() + "/" + name;
-        WriteText(path, content);
-        return path;
-    }
-    // Runs an action and waits until its transfer and what follows are done.
-    bool Transfer(CAttachmentDlg& page, const std::function<void()>& action) {
-        int finished = 0;
-        auto connection = QObject::connect(&page, &CAttachmentDlg::TransferFinished, [&finished] { ++finished; });
-        action();
-        const bool done = WaitFor([&] { return finished > 0 && !page.IsBusy(); });
-        QObject::disconnect(connection);
-        return done;
-    }
-    bool Select(CAttachmentDlg& page, const QString& name) {
-        CResultGrid& grid = *page.Grid();
-        const int column = grid.FieldColumn("FILE_NAME");
-        for (int row = 0; row < grid.RowCount(); ++row) {
-            if (grid.Model()->Text(row, column) == name) {
-                grid.setCurrentIndex(grid.Model()->index(row, 0));
-                return true;
-            }
-        }
-        return false;
-    }
-    std::string Count(int bugId) {
-        return Value("select count(*) from t_bug_attach where BG_BUG_ID=" + std::to_string(bugId));
-    }
-    std::string Flag(int bugId) {
-        return Value("select BG_ATTACHMENT from t_bug where BG_BUG_ID=" + std::to_string(bugId));
-    }
-
-    static std::unique_ptr<CFtpServerFixture> s_ftp;
-    static std::unique_ptr<CDemoServer> s_server;
-    CModalAnswerer m_answerer;
-    std::unique_ptr<CTestContext> m_client;
-    QTemporaryDir m_files;
-};
-std::unique_ptr<CFtpServerFixture> AttachmentPageTest::s_ftp;
-std::unique_ptr<CDemoServer> AttachmentPageTest::s_server;
 
 TEST_F(AttachmentPageTest, AddOpenSaveAndDeleteAttachments) {
     ctx().m_currentBugId = 2;
@@ -359,8 +274,9 @@ TEST_F(AttachmentPageTest, OneTransferAtATimeAndClosingDuringOneIsSafe) {
         EXPECT_EQ(page.RowCount(), 1);
         EXPECT_TRUE(page.Action(2045)->isEnabled());
     }
-    // The editor is closed while its upload runs: the upload is waited for
-    // and recorded, so no file is left on the FTP site without its row.
+    // The editor is closed while its upload runs: the editor goes at once
+    // and the upload ends without it and is recorded, so no file is left on
+    // the FTP site without its row.
     ctx().m_currentBugId = 10;
     {
         auto editor = std::make_unique<CDefectEditDlg>(ctx());
@@ -369,19 +285,15 @@ TEST_F(AttachmentPageTest, OneTransferAtATimeAndClosingDuringOneIsSafe) {
         ASSERT_TRUE(page.IsBusy());
         // The editor's Close button, as the user presses it; the list then
         // destroys the editor.
-        QPushButton* close = nullptr;
-        for (QPushButton* button : editor->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
-            if (button->text() == ctx().Text(4004)) close = button;
+        QPushButton* close = CloseButton(*editor, ctx());
         ASSERT_NE(close, nullptr);
         close->click();
         EXPECT_FALSE(editor->isVisible());
         editor.reset();
     }
-    QApplication::processEvents();
-    EXPECT_EQ(Count(10), "1");
-    EXPECT_EQ(Flag(10), "1");
-    EXPECT_TRUE(s_ftp->Exists("attach/10_big.bin"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Count(10) == "1" && Flag(10) == "1"; }, 60000));
+    EXPECT_TRUE(s_ftp->Exists("attach/10_big.bin"));
     // A download is not waited for: closing ends it at once and records nothing.
     {
         CAttachmentDlg page(ctx());
@@ -662,6 +574,8 @@ TEST_F(AttachmentPageTest, ANewDefectsFileNeverReplacesAnotherDefectsFile) {
         if (c.end == End::Close) {
             editor->reject();
             editor.reset();
+            // The waiting files go after the editor.
+            ASSERT_TRUE(WaitFor([&] { return site.List("attach").size() == 1; }));
             expectHersKept();
             EXPECT_EQ(site.List("attach"), std::vector<std::string>{id + "_same.txt"});
             continue;
@@ -673,6 +587,7 @@ TEST_F(AttachmentPageTest, ANewDefectsFileNeverReplacesAnotherDefectsFile) {
         fields.Description()->setPlainText("d");
         fields.Responsible()->SelectText("zhang (张伟)", 3);
         editor->NewButton()->click();
+        ASSERT_TRUE(WaitFor([&] { return !page.IsBusy(); }));
         EXPECT_FALSE(editor->isVisible()) << m_answerer.Joined().toStdString();
         ASSERT_FALSE(m_answerer.m_texts.isEmpty());
         EXPECT_EQ(m_answerer.m_texts.last(), ctx().Text(4003));
