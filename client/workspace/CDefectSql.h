@@ -95,6 +95,9 @@ public:
     // Removes the row StatusHistoryInsert with the same values added.
     static QString StatusHistoryDelete(int id, const QString& when, const QString& from,
                                        const QString& to, const QString& user);
+    // Counts the rows StatusHistoryDelete removes.
+    static QString StatusHistoryCount(int id, const QString& when, const QString& from,
+                                      const QString& to, const QString& user);
     static QString StatusHistorySelect(int id);
     // Children first, the defect row last.
     static QStringList DeleteStatements(int id);
