@@ -131,19 +131,34 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
         // defect was deleted meanwhile).
         if (!RemoveHistory(id)) return Failed;
         if (rows == 0) return Gone;
-        if (rows < 0 || !HeldChanged(written, stored)) {
+        const bool changed = rows > 0 && HeldChanged(written, stored);
+        if (!changed && (replyLost || !HeldRefused(id, writeError))) {
             // Refused for a reason of its own.
             m_error = writeError;
             return Failed;
         }
-        if (attempt == kAttempts) {
-            // Still changing under this save: refused as a conflict is.
+        if (rows < 0) {
+            m_error = m_context.Text(MsgNewerSave);
+            return Failed;
+        }
+        if (!changed || attempt == kAttempts) {
+            // Changed under this save and back again, or still changing:
+            // refused as a conflict is.
             for (const FieldEdit& edit : written)
                 m_conflicts << FieldConflict{edit.column, edit.caption, edit.current,
                                              StoredValue(stored, edit.column)};
             return Refused;
         }
     }
+}
+
+bool CDefectSave::HeldRefused(int id, const QString& writeError)
+{
+    // The database's own words for that refusal, from a statement that can
+    // fail no other way; only their first line, as some add the refused row.
+    if (Exec(CDefectSql::HeldRefusal(id), false) || m_context.m_http.ReplyLost()) return false;
+    const auto firstLine = [](const QString& text) { return text.section(QLatin1Char('\n'), 0, 0); };
+    return firstLine(m_error) == firstLine(writeError);
 }
 
 long CDefectSave::Count(const QString& sql)

@@ -5,7 +5,9 @@
 // are kept for the user. The write itself applies only while the server
 // holds the values that read saw and fails otherwise, so its answer says
 // whether it applied: a save landing before it is refused as well, never
-// overwritten; one landing after it leaves this save stored, and a second
+// overwritten (also one that changed a value back again before the second
+// read: the write's refusal is then told by the database's words for a
+// NULL key); one landing after it leaves this save stored, and a second
 // read names what that other save changed.
 #pragma once
 
@@ -73,6 +75,9 @@ private:
     // what the read computed).
     static QString Wanted(const FieldEdit& edit, const CResultSet& stored);
     static bool IsStatus(const FieldEdit& edit);
+    // Whether a write that failed was refused by its own check of the held
+    // values (they may hold again by now).
+    bool HeldRefused(int id, const QString& writeError);
     // The number a count select gives, -1 with Error() when it cannot be read.
     long Count(const QString& sql);
     bool AddHistory(int id, const QVector<FieldEdit>& written);

@@ -276,6 +276,62 @@ TEST_P(HeldSaveServers, ALostAnswerLeavesOneHistoryRowPerChangeThatApplied)
     }
 }
 
+// Another user changes a field this save writes and changes it back while
+// the write is on its way: the write's own check refused it, which the
+// database reports in words of its own (a NULL key). The user reads what
+// every other refusal says, nothing is stored, and saving again stores it.
+TEST_P(HeldSaveServers, AValueChangedAndChangedBackMeanwhileIsAChangeByAnotherSave)
+{
+    ASSERT_TRUE(TheirExec("update t_bug set BG_STATUS='00-New' where BG_BUG_ID=26"));
+    const QString stored = QStringLiteral("select BG_STATUS||'|'||BG_SUMMARY||'|'||BG_DEV_COMMENTS from t_bug "
+                                          "where BG_BUG_ID=26");
+    const QString before = Value(stored);
+    const QString summary = Value("select BG_SUMMARY from t_bug where BG_BUG_ID=26");
+    const QString history = QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=26");
+    const int rows = Value(history).toInt();
+    auto editor = Open(26);
+    CDefectFieldsDlg& page = *editor->FieldsPage();
+    ASSERT_TRUE(SelectComboText(page.Status(), "01-Open", 0));
+    page.Summary()->setText("my summary 26");
+    page.Comment()->setPlainText("my comment 26");
+    // Hers lands after this save's check and goes back after its write.
+    bool back = false;
+    relay->Arm("/Lumeno/select2", [this, &back, summary] {
+        landed = TheirExec("update t_bug set BG_SUMMARY='their summary 26' where BG_BUG_ID=26");
+        relay->Arm(
+            "/Lumeno/exec_sql_go",
+            [this, &back, summary] {
+                back = TheirExec(QStringLiteral("update t_bug set BG_SUMMARY='%1' where BG_BUG_ID=26")
+                                     .arg(CDefectSql::Quote(summary)));
+            },
+            true);
+    });
+    answerer.SetAnswerYes(false);  // keep what was typed
+    const int messages = answerer.m_texts.size();
+    editor->ModifyButton()->click();
+    ASSERT_TRUE(landed);
+    ASSERT_TRUE(back);
+
+    EXPECT_TRUE(editor->isVisible());
+    ASSERT_GT(answerer.m_texts.size(), messages);
+    const QString told = answerer.m_texts.last();
+    EXPECT_TRUE(told.contains(mine.Text(MsgNewerSave))) << told.toStdString();
+    const QString line = mine.Text(LabelSummary) + ": " + mine.Text(MsgYourValue) + " \"my summary 26\", " +
+                         mine.Text(MsgStoredValue) + " \"" + summary + "\"";
+    EXPECT_TRUE(told.contains(line)) << told.toStdString() << "\nlacks " << line.toStdString();
+    EXPECT_TRUE(told.contains(mine.Text(MsgTakeStored))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QChar(1))) << told.toStdString();
+    EXPECT_EQ(Value(stored), before);
+    EXPECT_EQ(Value(history).toInt(), rows);
+    EXPECT_EQ(page.Summary()->text(), "my summary 26");
+    EXPECT_EQ(page.Comment()->toPlainText(), "my comment 26");
+
+    editor->ModifyButton()->click();
+    EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+    EXPECT_EQ(Value(stored), "01-Open|my summary 26|my comment 26");
+    EXPECT_EQ(Value(history).toInt(), rows + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachServer, HeldSaveServers, ::testing::Values("lumenolite", "Lumeno", "LumenoPg"));
 
 }  // namespace
