@@ -176,6 +176,23 @@ bool CAppContext::LoadLanguage(const QString& code) {
     return true;
 }
 
+namespace {
+
+// Sizes and places a window so that its frame lies inside area, centred,
+// the inner size as close to wanted as that leaves room for.
+void FitInto(QWidget* window, const QSize& wanted, const QRect& area) {
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QSize size = wanted.boundedTo(area.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+    window->resize(size);
+    const QSize framed = size.grownBy(frame);
+    window->move(area.left() + (area.width() - framed.width()) / 2, area.top() + (area.height() - framed.height()) / 2);
+}
+
+}  // namespace
+
 void CAppContext::RestoreWindowSize(QWidget* mainWindow) {
     if (!mainWindow) return;
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -188,12 +205,18 @@ void CAppContext::RestoreWindowSize(QWidget* mainWindow) {
     if (width < 400) width = 730;
     if (height < 340) height = 570;
     mainWindow->hide();
-    mainWindow->resize(width, height);
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        mainWindow->move(area.center() - QPoint(width / 2, height / 2));
+    if (!screen) {
+        mainWindow->resize(width, height);
+        mainWindow->show();
+        return;
     }
+    // A size saved on a larger screen shrinks to this one's free area, so
+    // that the title bar and the menu are on the screen.
+    const QRect area = screen->availableGeometry();
+    FitInto(mainWindow, QSize(width, height), area);
     mainWindow->show();
+    // Again with the frame, which a window shown for the first time had not.
+    FitInto(mainWindow, QSize(width, height), area);
 }
 
 bool CAppContext::Login(CListString& error) {

@@ -219,6 +219,12 @@ QString CDefectSql::HeldUpdate(int id, const QVector<FieldEdit>& fields,
     return sql + QStringLiteral(" where BG_BUG_ID=%1 ").arg(id);
 }
 
+QString CDefectSql::HeldRefusal(int id)
+{
+    return QStringLiteral("update t_bug set BG_BUG_ID=case when 1=0 then BG_BUG_ID end where BG_BUG_ID=%1 ")
+        .arg(id);
+}
+
 QString CDefectSql::AttachmentFlagExpression()
 {
     return QStringLiteral("case when exists (select 1 from t_bug_attach where "
@@ -261,12 +267,29 @@ QString CDefectSql::StatusHistoryInsert(int id, const QString& when, const QStri
         .arg(QString::number(id), Quote(when), Quote(from), Quote(to), Quote(user));
 }
 
+namespace {
+
+QString StatusHistoryWhere(int id, const QString& when, const QString& from, const QString& to,
+                           const QString& user)
+{
+    return QStringLiteral(" from t_bug_status where BG_BUG_ID=%1 and BG_STATUS_DATE='%2' and "
+                          "BG_STATUS_FROM='%3' and BG_STATUS_TO='%4' and BG_RESPONSIBLE='%5'")
+        .arg(QString::number(id), CDefectSql::Quote(when), CDefectSql::Quote(from), CDefectSql::Quote(to),
+             CDefectSql::Quote(user));
+}
+
+}  // namespace
+
 QString CDefectSql::StatusHistoryDelete(int id, const QString& when, const QString& from,
                                         const QString& to, const QString& user)
 {
-    return QStringLiteral("delete from t_bug_status where BG_BUG_ID=%1 and BG_STATUS_DATE='%2' and "
-                          "BG_STATUS_FROM='%3' and BG_STATUS_TO='%4' and BG_RESPONSIBLE='%5'")
-        .arg(QString::number(id), Quote(when), Quote(from), Quote(to), Quote(user));
+    return QStringLiteral("delete") + StatusHistoryWhere(id, when, from, to, user);
+}
+
+QString CDefectSql::StatusHistoryCount(int id, const QString& when, const QString& from,
+                                       const QString& to, const QString& user)
+{
+    return QStringLiteral("select count(*)") + StatusHistoryWhere(id, when, from, to, user);
 }
 
 QString CDefectSql::StatusHistorySelect(int id)

@@ -82,6 +82,9 @@ public:
     static QString HeldUpdate(int id, const QVector<FieldEdit>& fields,
                               const QHash<QString, QString>& held);
     static QString HeldParam(const QString& param) { return param + QStringLiteral("Was"); }
+    // A statement that fails only as a held update whose held values no
+    // longer hold does (its key made NULL), for comparing their refusals.
+    static QString HeldRefusal(int id);
     // The attachment flag as the defect's attachment rows give it.
     static QString AttachmentFlagExpression();
     // The select of the stored values of the given fields; a server-computed
@@ -95,6 +98,9 @@ public:
     // Removes the row StatusHistoryInsert with the same values added.
     static QString StatusHistoryDelete(int id, const QString& when, const QString& from,
                                        const QString& to, const QString& user);
+    // Counts the rows StatusHistoryDelete removes.
+    static QString StatusHistoryCount(int id, const QString& when, const QString& from,
+                                      const QString& to, const QString& user);
     static QString StatusHistorySelect(int id);
     // Children first, the defect row last.
     static QStringList DeleteStatements(int id);

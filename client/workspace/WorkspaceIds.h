@@ -106,6 +106,8 @@ constexpr int MsgDiscardEdits = 4924;
 // had stored already so that this save did not write it
 constexpr int MsgChangedSince = 4925;
 constexpr int MsgSavedBefore = 4926;
+// A save that wrote nothing, whose status history row stayed
+constexpr int MsgHistoryLeft = 4927;
 // Quick-edit text kept as the program ended, offered at the next start
 constexpr int MsgKeptEdits = 4935;
 constexpr int MsgRestoreKept = 4936;

@@ -40,6 +40,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -660,6 +661,51 @@ TEST_F(Frame, StartUpSequence) {
         start.ExitInstance();
         const std::string saved = ReadText(dir.path() + "/korvandix.ini");
         EXPECT_NE(saved.find("window_init_x=730"), std::string::npos) << saved;
+    }
+}
+
+// A size saved on a larger screen (or "max", the whole screen inside the
+// frame): the main window comes back with its frame, title bar and menu on
+// the screen's free area, as large as fits there.
+TEST_F(Frame, AWindowSavedLargerThanTheScreenComesBackOnIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* x;
+        const char* y;
+        int width;   // the inner size, 0: as wide (high) as the free area holds
+        int height;
+    } cases[] = {
+        {"2400", "1800", 0, 0},
+        {"2400", "500", 0, 500},
+        {"700", "1800", 700, 0},
+        {"max", "max", 0, QGuiApplication::primaryScreen()->geometry().height() - 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " x " + c.y);
+        CSettingsValues values;
+        values.port = s_server->Port();
+        values.windowX = c.x;
+        values.windowY = c.y;
+        CStartedClient client(values);
+        ASSERT_TRUE(client.Start()) << answerer.Joined().toStdString();
+        CMainFrame& frame = *client.frame;
+        QApplication::processEvents();
+        const QRect outer = frame.frameGeometry();
+        EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                          << outer.height();
+        const QRect menu(frame.menuBar()->mapToGlobal(QPoint(0, 0)), frame.menuBar()->size());
+        EXPECT_TRUE(area.contains(menu)) << menu.x() << "," << menu.y() << " " << menu.width();
+        if (c.width) EXPECT_EQ(frame.width(), c.width);
+        else EXPECT_EQ(outer.width(), area.width());
+        if (c.height) EXPECT_EQ(frame.height(), c.height);
+        else EXPECT_EQ(outer.height(), area.height());
+        // The size saved at the end is the one shown.
+        const QSize shown = frame.size();
+        frame.close();
+        EXPECT_STREQ(client.app.m_context.m_settings.GetValue("window_init_x", "pstyle").CStr(),
+                     QByteArray::number(shown.width()).constData());
+        EXPECT_STREQ(client.app.m_context.m_settings.GetValue("window_init_y", "pstyle").CStr(),
+                     QByteArray::number(shown.height()).constData());
     }
 }
 

@@ -165,11 +165,13 @@ TEST(Settings, StatusColoursIgnoreCase) {
 
 TEST(Settings, WindowSize) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // A width of 0: the window's frame is as wide as the screen's free area.
     const struct {
         const char* x;
         const char* y;
         QSize size;
-    } cases[] = {{"max", "MAX", QSize(screen.width(), screen.height() - 30)},
+    } cases[] = {{"max", "MAX", QSize(0, screen.height() - 30)},
                  {"300", "200", QSize(730, 570)},
                  {"400", "340", QSize(400, 340)},
                  {"", "", QSize(730, 570)},
@@ -184,7 +186,13 @@ TEST(Settings, WindowSize) {
         QWidget window;
         test.context.RestoreWindowSize(&window);
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(window.size(), c.size) << c.x << " x " << c.y;
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << c.x << " x " << c.y;
+        if (c.size.width() == 0) {
+            EXPECT_EQ(window.frameGeometry().width(), area.width());
+            EXPECT_EQ(window.height(), c.size.height());
+        } else {
+            EXPECT_EQ(window.size(), c.size) << c.x << " x " << c.y;
+        }
     }
 }
 

@@ -129,21 +129,46 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
         }
         // Nothing of this write is stored (a success without a row: the
         // defect was deleted meanwhile).
-        RemoveHistory(id);
+        if (!RemoveHistory(id)) return Failed;
         if (rows == 0) return Gone;
-        if (rows < 0 || !HeldChanged(written, stored)) {
+        const bool changed = rows > 0 && HeldChanged(written, stored);
+        if (!changed && (replyLost || !HeldRefused(id, writeError))) {
             // Refused for a reason of its own.
             m_error = writeError;
             return Failed;
         }
-        if (attempt == kAttempts) {
-            // Still changing under this save: refused as a conflict is.
+        if (rows < 0) {
+            m_error = m_context.Text(MsgNewerSave);
+            return Failed;
+        }
+        if (!changed || attempt == kAttempts) {
+            // Changed under this save and back again, or still changing:
+            // refused as a conflict is.
             for (const FieldEdit& edit : written)
                 m_conflicts << FieldConflict{edit.column, edit.caption, edit.current,
                                              StoredValue(stored, edit.column)};
             return Refused;
         }
     }
+}
+
+bool CDefectSave::HeldRefused(int id, const QString& writeError)
+{
+    // The database's own words for that refusal, from a statement that can
+    // fail no other way; only their first line, as some add the refused row.
+    if (Exec(CDefectSql::HeldRefusal(id), false) || m_context.m_http.ReplyLost()) return false;
+    const auto firstLine = [](const QString& text) { return text.section(QLatin1Char('\n'), 0, 0); };
+    return firstLine(m_error) == firstLine(writeError);
+}
+
+long CDefectSave::Count(const QString& sql)
+{
+    CListString error;
+    m_context.SetBusy(1);
+    const long count = m_context.m_http.SelectInt(sql.toUtf8().constData(), error);
+    m_context.SetBusy(0);
+    if (count < 0) m_error = ToQt(error);
+    return count;
 }
 
 bool CDefectSave::HoldsWritten(const QVector<FieldEdit>& written, const CResultSet& stored)
@@ -209,20 +234,46 @@ bool CDefectSave::AddHistory(int id, const QVector<FieldEdit>& written)
         const QString from = m_before.value(edit.column.toUpper());
         if (edit.value.compare(from, Qt::CaseInsensitive) == 0) return true;
         const QString when = ToQt(NowText());
-        if (!Exec(CDefectSql::StatusHistoryInsert(id, when, from, edit.value, m_historyUser), false))
-            return false;
         m_history = CDefectSql::StatusHistoryDelete(id, when, from, edit.value, m_historyUser);
+        m_historyCount = CDefectSql::StatusHistoryCount(id, when, from, edit.value, m_historyUser);
+        if (Exec(CDefectSql::StatusHistoryInsert(id, when, from, edit.value, m_historyUser), false))
+            return true;
+        if (!m_context.m_http.ReplyLost()) {
+            m_history.clear();
+            return false;
+        }
+        // Without its answer the row counts as added when the server holds
+        // it; when that cannot be read either, whatever got there goes.
+        const QString lost = m_error;
+        const long held = Count(m_historyCount);
+        if (held > 0) {
+            m_error.clear();
+            return true;
+        }
+        if (held < 0 && !RemoveHistory(id)) return false;
+        m_history.clear();
+        m_error = lost;
+        return false;
     }
     return true;
 }
 
-void CDefectSave::RemoveHistory(int id)
+bool CDefectSave::RemoveHistory(int id)
 {
-    if (m_history.isEmpty()) return;
-    if (!Exec(m_history, false))
-        LogMessage("defect %d: status history row not taken back: %s\n", id,
-                   m_error.toUtf8().constData());
+    if (m_history.isEmpty()) return true;
+    const QString statement = m_history;
     m_history.clear();
+    // Without its answer the row is taken back again while the server
+    // still holds it (a second delete of it does no harm).
+    bool removed = Exec(statement, false);
+    if (!removed && m_context.m_http.ReplyLost()) {
+        const long left = Count(m_historyCount);
+        removed = left == 0 || (left > 0 && Exec(statement, false));
+    }
+    if (removed) return true;
+    LogMessage("defect %d: status history row not taken back: %s\n", id, m_error.toUtf8().constData());
+    m_error = m_context.Text(MsgHistoryLeft) + QLatin1Char('\n') + m_error;
+    return false;
 }
 
 QString CDefectSave::Line(const FieldConflict& field, bool withYours) const

@@ -5,7 +5,9 @@
 // are kept for the user. The write itself applies only while the server
 // holds the values that read saw and fails otherwise, so its answer says
 // whether it applied: a save landing before it is refused as well, never
-// overwritten; one landing after it leaves this save stored, and a second
+// overwritten (also one that changed a value back again before the second
+// read: the write's refusal is then told by the database's words for a
+// NULL key); one landing after it leaves this save stored, and a second
 // read names what that other save changed.
 #pragma once
 
@@ -31,7 +33,9 @@ public:
 
     // A written status change gets its t_bug_status row by this user, added
     // before the defect is written and taken back only when that write did
-    // not apply: status and history move together.
+    // not apply: status and history move together. A request whose answer
+    // was lost is judged by what the server holds; a row that cannot be
+    // taken back ends the save with Failed, saying so.
     void SetHistoryUser(const QString& user) { m_historyUser = user; }
     Result Run(int id, const QVector<FieldEdit>& edits);
 
@@ -71,12 +75,19 @@ private:
     // what the read computed).
     static QString Wanted(const FieldEdit& edit, const CResultSet& stored);
     static bool IsStatus(const FieldEdit& edit);
+    // Whether a write that failed was refused by its own check of the held
+    // values (they may hold again by now).
+    bool HeldRefused(int id, const QString& writeError);
+    // The number a count select gives, -1 with Error() when it cannot be read.
+    long Count(const QString& sql);
     bool AddHistory(int id, const QVector<FieldEdit>& written);
-    void RemoveHistory(int id);
+    // false with Error() when the row stays.
+    bool RemoveHistory(int id);
 
     CAppContext& m_context;
     QString m_historyUser;
-    QString m_history;  // the statement that takes this save's history row back
+    QString m_history;       // the statement that takes this save's history row back
+    QString m_historyCount;  // and the one that counts that row
     QVector<FieldConflict> m_conflicts;
     QVector<FieldConflict> m_changedSince;  // yours: what this save stored
     QVector<FieldConflict> m_savedBefore;   // stored: hers, as typed here

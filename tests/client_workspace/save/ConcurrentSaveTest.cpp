@@ -35,15 +35,15 @@ using namespace WorkspaceIds;
 
 namespace {
 
-// Defects 101..130 of the project Demo, all open, every required field set
+// Defects 101..131 of the project Demo, all open, every required field set
 // (113 and 114 with custom values, one of them no longer in its list; 118
 // without comment or closing version; 122 with an attachment; 123 and 124
 // marked with an attachment whose row is gone); an update
-// log; a server-side refusal of one summary text and of the status history
-// of defect 119.
+// log; a server-side refusal of one summary text, of the status history
+// of defect 119 and of taking back a status history row of defect 131.
 const char* const kExtraSql =
     "UPDATE t_cfg_sys_list SET EDIT_STYLE='ComboBox',REF_LIST='severity' WHERE COLUMN_NAME='BG_USER_02';"
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<30) "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<31) "
     "INSERT INTO t_bug (BG_BUG_ID,BG_STATUS,PRJ_NAME,BG_SUMMARY,BG_SEVERITY,BG_PRIORITY,"
     "BG_RESPONSIBLE,BG_DETECTED_BY,BG_DETECTION_DATE,BG_DETECTION_VERSION,BG_DESCRIPTION,"
     "BG_DEV_COMMENTS,BG_ATTACHMENT) "
@@ -60,6 +60,8 @@ const char* const kExtraSql =
     "UPDATE t_bug SET BG_DEV_COMMENTS=NULL WHERE BG_BUG_ID=118;"
     "CREATE TRIGGER refuse_history BEFORE INSERT ON t_bug_status WHEN NEW.BG_BUG_ID=119 "
     "BEGIN SELECT RAISE(ABORT,'history refused'); END;"
+    "CREATE TRIGGER keep_history BEFORE DELETE ON t_bug_status WHEN OLD.BG_BUG_ID=131 "
+    "BEGIN SELECT RAISE(ABORT,'history kept'); END;"
     "UPDATE t_bug SET BG_ATTACHMENT=1 WHERE BG_BUG_ID IN (122,123,124);"
     "INSERT INTO t_bug_attach (BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,PRJ_NAME) "
     "VALUES (122,'old.txt','2024-01-02 10:00:00',1.0,'li','Demo');";
@@ -865,4 +867,35 @@ TEST_F(ConcurrentSaveTest, AWriteWhoseAnswerWasLostCountsByWhatTheServerHolds)
     const QString told = answerer.m_texts.last();
     EXPECT_TRUE(told.startsWith(mine.Text(MsgSuccess))) << told.toStdString();
     EXPECT_FALSE(told.contains(mine.Text(MsgSavedBefore))) << told.toStdString();
+}
+
+// A write that did not apply (another user's summary landed before it) whose
+// status history row the server refuses to take back: the user is told that
+// the row stays, and the save stops there rather than add another.
+TEST_F(ConcurrentSaveTest, AHistoryRowThatCannotBeTakenBackIsNamed)
+{
+    CRelayProxy relay(s_server->Port());
+    Relay(relay);
+    const int id = 131;
+    const int history = HistoryRows(id);
+    auto editor = Open(mine, id);
+    ASSERT_TRUE(SelectComboText(editor->FieldsPage()->Status(), "02-Fixed", 0));
+    editor->FieldsPage()->Summary()->setText("my summary 131");
+    bool landed = false;
+    relay.Arm("/Lumeno/select2",
+              [&] { landed = TheirExec("update t_bug set BG_SUMMARY='their summary 131' where BG_BUG_ID=131"); });
+    answerer.SetAnswerYes(false);
+    const int messages = answerer.m_texts.size();
+    editor->ModifyButton()->click();
+    ASSERT_TRUE(landed);
+
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(Value("select BG_STATUS||'|'||BG_SUMMARY from t_bug where BG_BUG_ID=131"),
+              "01-Open|their summary 131");
+    EXPECT_EQ(HistoryRows(id), history + 1);  // the row the server kept, and no second one
+    ASSERT_GT(answerer.m_texts.size(), messages);
+    const QString told = answerer.m_texts.last();
+    EXPECT_TRUE(told.contains(mine.Text(MsgHistoryLeft))) << told.toStdString();
+    EXPECT_TRUE(told.contains("history kept")) << told.toStdString();
+    EXPECT_EQ(relay.Count("/Lumeno/exec_sql"), 3);  // its row, its write, the attempt to take the row back
 }

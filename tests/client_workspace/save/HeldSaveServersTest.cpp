@@ -179,6 +179,159 @@ TEST_P(HeldSaveServers, AStatusChangeKeepsOneHistoryRowPerChangeThatApplied)
     }
 }
 
+// Each request of a status save losing its answer in turn: the answer never
+// came back though the server ran the request, or the request never reached
+// the server. Whatever was lost, a change that applied keeps its one history
+// row, one that did not leaves none, the user reads what happened, and
+// saving again (when the editor is still open) stores the change once.
+TEST_P(HeldSaveServers, ALostAnswerLeavesOneHistoryRowPerChangeThatApplied)
+{
+    enum Told { Succeeded, FailedToSave, ChangedByAnother };
+    const struct {
+        const char* name;
+        int id;
+        const char* after;  // the request after whose answer the fault is set ("" at once)
+        const char* path;   // the request it strikes
+        bool dropped;       // the request never reaches the server; else its answer is lost
+        bool theirsLands;   // her comment lands after this save's check, so its write fails
+        Told told;
+    } cases[] = {
+        {"the long texts' answer lost", 12, "", "/Lumeno/exec_sql_prepare", false, false, FailedToSave},
+        {"the history row's answer lost", 14, "", "/Lumeno/exec_sql", false, false, Succeeded},
+        {"the history row never arrives", 16, "/Lumeno/exec_sql_prepare", "/Lumeno/exec_sql", true, false,
+         FailedToSave},
+        {"the write's answer lost", 18, "", "/Lumeno/exec_sql_go", false, false, Succeeded},
+        {"the write never arrives", 20, "/Lumeno/exec_sql_prepare", "/Lumeno/exec_sql_go", true, false,
+         FailedToSave},
+        {"the taking back's answer lost", 22, "/Lumeno/exec_sql_go", "/Lumeno/exec_sql", false, true,
+         ChangedByAnother},
+        {"the taking back never arrives", 24, "/Lumeno/exec_sql_go", "/Lumeno/exec_sql", true, true,
+         ChangedByAnother},
+    };
+    // Each defect starts as new, without history.
+    const QString rows = QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=%1");
+    const QString change = QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=%1 and "
+                                        "BG_STATUS_FROM='00-New' and BG_STATUS_TO='01-Open' and "
+                                        "BG_RESPONSIBLE='admin'");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(TheirExec(QStringLiteral("update t_bug set BG_STATUS='00-New' where BG_BUG_ID=%1").arg(c.id)));
+        ASSERT_TRUE(TheirExec(QStringLiteral("delete from t_bug_status where BG_BUG_ID=%1").arg(c.id)));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = Open(c.id);
+        CDefectFieldsDlg& page = *editor->FieldsPage();
+        ASSERT_TRUE(SelectComboText(page.Status(), "01-Open", 0));
+        const QString comment = QStringLiteral("my comment %1").arg(c.id);
+        page.Comment()->setPlainText(comment);
+
+        const auto fault = [this, &c] {
+            if (c.dropped) relay->DropNext(c.path);
+            else relay->LoseReplyOfNext(c.path);
+        };
+        const auto armFault = [this, &c, fault] {
+            if (*c.after) relay->Arm(c.after, fault, true);
+            else fault();
+        };
+        landed = !c.theirsLands;
+        if (c.theirsLands) {
+            relay->Arm("/Lumeno/select2", [this, &c, armFault] {
+                landed = TheirExec(QStringLiteral("update t_bug set BG_DEV_COMMENTS='their comment' where "
+                                                  "BG_BUG_ID=%1").arg(c.id));
+                armFault();
+            });
+        } else {
+            armFault();
+        }
+        answerer.SetAnswerYes(false);  // keep what was typed
+        const int messages = answerer.m_texts.size();
+        editor->ModifyButton()->click();
+        ASSERT_TRUE(landed);
+        ASSERT_GT(relay->Count(c.path), 0) << "the struck request was not made";
+
+        ASSERT_GT(answerer.m_texts.size(), messages);
+        const QString told = answerer.m_texts.last();
+        const QString status =
+            Value(QStringLiteral("select BG_STATUS from t_bug where BG_BUG_ID=%1").arg(c.id));
+        if (c.told == Succeeded) {
+            EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+            EXPECT_TRUE(told.startsWith(mine.Text(MsgSuccess))) << told.toStdString();
+            EXPECT_EQ(status, "01-Open");
+        } else {
+            // Nothing of this save stored, and no row of it either.
+            EXPECT_TRUE(editor->isVisible()) << answerer.Joined().toStdString();
+            EXPECT_FALSE(told.contains(mine.Text(MsgSuccess))) << told.toStdString();
+            EXPECT_EQ(told.contains(mine.Text(MsgNewerSave)), c.told == ChangedByAnother) << told.toStdString();
+            EXPECT_EQ(status, "00-New");
+            EXPECT_EQ(Value(rows.arg(c.id)).toInt(), 0);
+            // Saved again, the connection whole: the change and its one row.
+            editor->ModifyButton()->click();
+            EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+        }
+        EXPECT_EQ(Value(QStringLiteral("select BG_STATUS||'|'||BG_DEV_COMMENTS from t_bug where BG_BUG_ID=%1")
+                            .arg(c.id)),
+                  "01-Open|" + comment);
+        EXPECT_EQ(Value(rows.arg(c.id)).toInt(), 1);
+        EXPECT_EQ(Value(change.arg(c.id)).toInt(), 1);
+    }
+}
+
+// Another user changes a field this save writes and changes it back while
+// the write is on its way: the write's own check refused it, which the
+// database reports in words of its own (a NULL key). The user reads what
+// every other refusal says, nothing is stored, and saving again stores it.
+TEST_P(HeldSaveServers, AValueChangedAndChangedBackMeanwhileIsAChangeByAnotherSave)
+{
+    ASSERT_TRUE(TheirExec("update t_bug set BG_STATUS='00-New' where BG_BUG_ID=26"));
+    const QString stored = QStringLiteral("select BG_STATUS||'|'||BG_SUMMARY||'|'||BG_DEV_COMMENTS from t_bug "
+                                          "where BG_BUG_ID=26");
+    const QString before = Value(stored);
+    const QString summary = Value("select BG_SUMMARY from t_bug where BG_BUG_ID=26");
+    const QString history = QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=26");
+    const int rows = Value(history).toInt();
+    auto editor = Open(26);
+    CDefectFieldsDlg& page = *editor->FieldsPage();
+    ASSERT_TRUE(SelectComboText(page.Status(), "01-Open", 0));
+    page.Summary()->setText("my summary 26");
+    page.Comment()->setPlainText("my comment 26");
+    // Hers lands after this save's check and goes back after its write.
+    bool back = false;
+    relay->Arm("/Lumeno/select2", [this, &back, summary] {
+        landed = TheirExec("update t_bug set BG_SUMMARY='their summary 26' where BG_BUG_ID=26");
+        relay->Arm(
+            "/Lumeno/exec_sql_go",
+            [this, &back, summary] {
+                back = TheirExec(QStringLiteral("update t_bug set BG_SUMMARY='%1' where BG_BUG_ID=26")
+                                     .arg(CDefectSql::Quote(summary)));
+            },
+            true);
+    });
+    answerer.SetAnswerYes(false);  // keep what was typed
+    const int messages = answerer.m_texts.size();
+    editor->ModifyButton()->click();
+    ASSERT_TRUE(landed);
+    ASSERT_TRUE(back);
+
+    EXPECT_TRUE(editor->isVisible());
+    ASSERT_GT(answerer.m_texts.size(), messages);
+    const QString told = answerer.m_texts.last();
+    EXPECT_TRUE(told.contains(mine.Text(MsgNewerSave))) << told.toStdString();
+    const QString line = mine.Text(LabelSummary) + ": " + mine.Text(MsgYourValue) + " \"my summary 26\", " +
+                         mine.Text(MsgStoredValue) + " \"" + summary + "\"";
+    EXPECT_TRUE(told.contains(line)) << told.toStdString() << "\nlacks " << line.toStdString();
+    EXPECT_TRUE(told.contains(mine.Text(MsgTakeStored))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QChar(1))) << told.toStdString();
+    EXPECT_EQ(Value(stored), before);
+    EXPECT_EQ(Value(history).toInt(), rows);
+    EXPECT_EQ(page.Summary()->text(), "my summary 26");
+    EXPECT_EQ(page.Comment()->toPlainText(), "my comment 26");
+
+    editor->ModifyButton()->click();
+    EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+    EXPECT_EQ(Value(stored), "01-Open|my summary 26|my comment 26");
+    EXPECT_EQ(Value(history).toInt(), rows + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachServer, HeldSaveServers, ::testing::Values("lumenolite", "Lumeno", "LumenoPg"));
 
 }  // namespace
