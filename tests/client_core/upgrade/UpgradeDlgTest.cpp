@@ -146,9 +146,12 @@ TEST_F(UpgradeDlgTest, ANewerReleaseIsDownloadedAndTheUpgradeProgramStartsTheNew
     EXPECT_EQ(Folder::Read(folder.Program("standin")), v2);
     EXPECT_EQ(Folder::Mode(folder.Program("standin")), 0755);
     EXPECT_EQ(Folder::Read(folder.Program("notes.dat")), std::string(3000, 'n'));
-    for (int i = 0; i < 250 && !CacheFiles().isEmpty(); ++i) QTest::qWait(20);
+    // The program logs the removal after it: wait for the line, not only
+    // for the files to go.
+    const auto removed = [&] { return folder.LogText().find("removed the downloaded files") != std::string::npos; };
+    for (int i = 0; i < 500 && !(CacheFiles().isEmpty() && removed()); ++i) QTest::qWait(20);
     EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
-    EXPECT_NE(folder.LogText().find("removed the downloaded files"), std::string::npos) << folder.LogText();
+    EXPECT_TRUE(removed()) << folder.LogText();
     EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
 }
 
