@@ -12,6 +12,7 @@
 #include "CResultGrid.h"
 #include "WorkspaceCommands.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -25,6 +26,7 @@
 class CAppContext;
 class CAttachmentDlg;
 class QAction;
+class QShortcut;
 class QThread;
 class QToolBar;
 
@@ -171,6 +173,8 @@ private:
     CAttachListGrid* m_grid;
     QToolBar* m_toolBar;
     CFtpSession m_session;
+    // Ctrl+1, on the page's window.
+    QPointer<QShortcut> m_captureKey;
     int m_connected = 0;
     QThread* m_worker = nullptr;
     // The running transfer's done and, once the worker ended, its outcome
