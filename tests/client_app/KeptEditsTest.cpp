@@ -39,7 +39,17 @@ namespace {
 
 class KeptEdits : public CDemoServerTest {
 protected:
-    static void SetUpTestSuite() { StartServer(CDemoServer::SuiteOptions()); }
+    // scribe: in project Demo, may change the description and the comment
+    // but not the summary or the status.
+    static void SetUpTestSuite()
+    {
+        StartServer(CDemoServer::SuiteOptions(
+            "INSERT INTO t_cfg_st_user (USER_NAME,USER_PASSWD,USER_FULLNAME,USER_MAIL,DEPT_NAME,USER_FIELD_RIGHT,"
+            "USER_FIELD_QUERY) VALUES ('scribe','e10adc3949ba59abbe56e057f20f883e','scribe','','',"
+            "'1000000000100111111111111111111111100000000000000000000000000000',"
+            "'0000000000111110011000000000000000000000000000000000000000000000');"
+            "INSERT INTO t_user_prj (USER_NAME,PRJ_NAME) VALUES ('scribe','Demo');"));
+    }
 
     QString Summary(CAppContext& context, int id)
     {
@@ -368,3 +378,97 @@ TEST_F(KeptEdits, TextStaysKeptUntilAReadFindsItsDefectOrFindsItGone)
 }
 
 }  // namespace
+
+// File > Login as another user first does with the panel's text what the
+// close does: saves it as the user who typed it, or, when that fails, asks
+// whether to discard it; No keeps the user, the text and the kept copy.
+TEST_F(KeptEdits, LoginAsAnotherUserFirstSavesTheTextAsItsUserOrAsks)
+{
+    enum Save { Saved, FailsKept, FailsDiscarded };
+    struct Case {
+        const char* name;
+        int id;
+        Save save;
+    };
+    const Case cases[] = {
+        {"the server answers", 20, Saved},
+        {"the save fails, the text not discarded", 22, FailsKept},
+        {"the save fails, the text discarded", 24, FailsDiscarded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(KeptFile());
+        const QString typed = QStringLiteral("typed before another login %1").arg(c.id);
+        // The comment is a field the new user may change too.
+        const QString comment = QStringLiteral("a comment before another login %1").arg(c.id);
+        const auto storedComment = [this, &c](CAppContext& context) {
+            return s_server->Value(context, QStringLiteral("select BG_DEV_COMMENTS from t_bug where BG_BUG_ID=%1").arg(c.id));
+        };
+        QString before, commentBefore;
+        {
+            CAppContext context;
+            ASSERT_TRUE(s_server->Login(context));
+            before = Summary(context, c.id);
+            commentBefore = storedComment(context);
+        }
+        CComposedClient client;
+        std::string why;
+        ASSERT_TRUE(client.LoginWithOwnSettings(*s_server, m_dir.path(), why)) << why;
+        CAppContext& context = client.Context();
+        CMainFrame& frame = client.Frame();
+        CQuickEditDlg* panel = PanelOn(frame, c.id);
+        ASSERT_NE(panel, nullptr);
+        panel->SummaryEdit()->setText(typed);
+        panel->CommentEdit()->setPlainText(comment);
+        // The save's first request is lost on the way, as with a server gone.
+        CRelayProxy relay(s_server->Port());
+        ASSERT_TRUE(relay.Start()) << relay.Error();
+        context.m_http.SetConnection("127.0.0.1", relay.Port(), "admin", "admin");
+        if (c.save != Saved) relay.DropNext("/Lumeno/");
+
+        // The new user (who may not change the summary) in the login dialog.
+        answerer.SetAnswerYes(c.save == FailsDiscarded);
+        answerer.m_texts.clear();
+        CModalCatcher catcher;
+        const bool switched = client.LoginFromMenu(catcher, "127.0.0.1", s_server->Port(), "scribe", "123456");
+        const bool asked = answerer.Joined().contains(context.Text(MsgDiscardEdits));
+        EXPECT_EQ(asked, c.save != Saved) << answerer.Joined().toStdString();
+        CAppContext reader;
+        ASSERT_TRUE(s_server->Login(reader));
+        switch (c.save) {
+        case Saved:
+            EXPECT_TRUE(switched);
+            EXPECT_EQ(Summary(reader, c.id).toStdString(), typed.toStdString());
+            EXPECT_EQ(storedComment(reader).toStdString(), comment.toStdString());
+            EXPECT_TRUE(CKeptEdits(m_dir.path()).Load().isEmpty());
+            break;
+        case FailsKept: {
+            // No login dialog: the user, the panel and the kept copy stay.
+            EXPECT_TRUE(catcher.Caught().isEmpty()) << catcher.Caught().toStdString();
+            EXPECT_EQ(context.m_userName.toStdString(), "admin");
+            EXPECT_EQ(panel->ShownId(), c.id);
+            EXPECT_EQ(panel->SummaryEdit()->text().toStdString(), typed.toStdString());
+            EXPECT_EQ(Summary(reader, c.id).toStdString(), before.toStdString());
+            const QVector<KeptDefect> kept = CKeptEdits(m_dir.path()).Load();
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(kept[0].id, c.id);
+            ASSERT_EQ(kept[0].fields.size(), 2);
+            EXPECT_EQ(kept[0].fields[0].text.toStdString(), typed.toStdString());
+            EXPECT_EQ(kept[0].fields[1].text.toStdString(), comment.toStdString());
+            break;
+        }
+        case FailsDiscarded:
+            // Let go, the text is written by no one.
+            EXPECT_TRUE(switched);
+            EXPECT_EQ(Summary(reader, c.id).toStdString(), before.toStdString());
+            EXPECT_EQ(storedComment(reader).toStdString(), commentBefore.toStdString());
+            EXPECT_FALSE(panel->HasChanges());
+            EXPECT_TRUE(CKeptEdits(m_dir.path()).Load().isEmpty());
+            break;
+        }
+        if (switched) {
+            EXPECT_EQ(context.m_userName.toStdString(), "scribe");
+        }
+    }
+    QFile::remove(KeptFile());
+}

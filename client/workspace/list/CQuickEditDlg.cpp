@@ -227,6 +227,12 @@ void CQuickEditDlg::ForgetKept()
     m_keptBefore = KeptDefect();
 }
 
+void CQuickEditDlg::Discard()
+{
+    ForgetKept();
+    m_edited.Revert();
+}
+
 void CQuickEditDlg::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -38,6 +38,9 @@ public:
     // Takes what KeepUnsaved kept out of the kept edits (the user let it
     // go); what was kept for the defect before comes back.
     void ForgetKept();
+    // The user let the typed text go: ForgetKept, and the panel shows the
+    // defect's stored values again, so that no later save writes the text.
+    void Discard();
     bool HasChanges() const;
 
     void Recolour();

@@ -306,7 +306,7 @@ bool CZentryView::DiscardEdits()
 {
     // Unsaved, it goes only when the user lets it go.
     if (!m_context.AskYesNo(m_context.Text(MsgDiscardEdits))) return false;
-    m_quickEdit->ForgetKept();
+    m_quickEdit->Discard();
     return true;
 }
 
