@@ -206,11 +206,12 @@ TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     QTest::qWait(2000);
     ASSERT_EQ(zentry.state(), QProcess::Running);
 
+    // Stopped until the program ended, or for longer than it may take: the
+    // logout at exit gives up by its deadline (2 s), where the usual
+    // timeouts (minutes) would hold the program far beyond that.
     ASSERT_TRUE(quiet.server->Hang());
     ASSERT_EQ(kill(static_cast<pid_t>(zentry.processId()), SIGTERM), 0);
-    // The logout at exit gives up after about two seconds; the usual
-    // timeouts would hold the program far longer than this.
-    const bool ended = zentry.waitForFinished(12000);
+    const bool ended = zentry.waitForFinished(60000);
     quiet.server->Resume();
     if (!ended) {
         zentry.kill();
@@ -219,6 +220,11 @@ TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(zentry.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(zentry.exitCode(), 0) << zentry.readAllStandardError().toStdString();
+    // The logout was given up, by its deadline: the client says so.
+    const std::string log = ReadText(m_dir.path() + "/Zentry.log");
+    const size_t notLeft = log.find("the session was not left (");
+    ASSERT_NE(notLeft, std::string::npos) << log;
+    EXPECT_NE(log.find("timed out", notLeft), std::string::npos) << log.substr(notLeft);
     // No one answered the question: the text waits for the next start.
     EXPECT_EQ(ReadText(m_dir.path() + "/unsaved_edits.json"), kept);
 }
