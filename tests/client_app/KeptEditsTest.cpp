@@ -214,7 +214,9 @@ TEST_F(KeptEdits, TextTheEndingProgramCannotWriteIsOfferedAtTheNextStart)
 
 // The text is in the user's folder before the end sends anything, so that
 // a server that holds the end up (or a kill then) cannot lose it; the end
-// gives up on such a server within a few seconds, a later signal included.
+// gives up on such a server by its own deadline, a later signal included:
+// the client drops the held request, where without the deadline it would
+// wait for the reply far beyond the time the test allows the end.
 TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldServer)
 {
     enum Ending { Signal, ExitThenSignal };
@@ -231,12 +233,17 @@ TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldS
         {"File > Exit, the server holding the save, then a signal", 18, ExitThenSignal, true, false},
     };
     const QString earlier = QStringLiteral("kept by an earlier run");
+    // A held reply goes only when the test lets it go, or after kHeldMs, far
+    // beyond the kEndedWithinMs the end may take (the deadline is 2 s).
+    constexpr int kHeldMs = 120000;
+    constexpr qint64 kEndedWithinMs = 60000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString typed = QStringLiteral("typed before a held end %1").arg(c.id);
         QFile::remove(KeptFile());
         std::string keptAtRequest;
         qint64 endedAfter = 0;
+        bool dropped = false;
         {
             auto relay = std::make_unique<CRelayProxy>(s_server->Port());
             ASSERT_TRUE(relay->Start()) << relay->Error();
@@ -261,7 +268,7 @@ TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldS
             relay->Arm("/Lumeno/", [&] {
                 keptAtRequest = ReadText(KeptFile());
                 if (c.ending == ExitThenSignal) kill(getpid(), SIGTERM);
-                for (int waited = 0; c.held && !release && waited < 60000; waited += 20)
+                for (int waited = 0; c.held && !release && waited < kHeldMs; waited += 20)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
             });
             CTerminationSignals termination;
@@ -279,11 +286,15 @@ TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldS
             endedAfter = clock.elapsed();
             EXPECT_FALSE(frame.isVisible());
             release = true;
+            // Whether the client had given up on the held reply.
+            EXPECT_TRUE(WaitFor([&] { return relay->Fired(); }, 10000));
+            dropped = relay->ClientLeftDuringAction();
             // Gone before the client, whose last close must not reach the server.
             relay.reset();
         }
         EXPECT_TRUE(QString::fromStdString(keptAtRequest).contains(typed)) << keptAtRequest;
-        EXPECT_LT(endedAfter, 10000);
+        EXPECT_EQ(dropped, c.held) << "the end's held request was not given up";
+        EXPECT_LT(endedAfter, kEndedWithinMs);
         CAppContext context;
         ASSERT_TRUE(s_server->Login(context));
         CKeptEdits kept(m_dir.path());
