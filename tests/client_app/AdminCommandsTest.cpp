@@ -65,6 +65,25 @@ class AdminCommands : public CDemoServerTest {
 protected:
     static void SetUpTestSuite() { StartServer(CDemoServer::SuiteOptions()); }
 
+    // What a drop-down list of the editor offers, the editor opened on
+    // bugId from the list with a double click; empty when it did not open.
+    static QStringList Offered(CMainFrame& frame, int bugId, QComboBox* (CDefectFieldsDlg::*combo)() const)
+    {
+        QStringList offered;
+        CModalCatcher editorCatcher;
+        editorCatcher.Arm([&](QWidget* modal) {
+            auto* editor = qobject_cast<CDefectEditDlg*>(modal);
+            ASSERT_NE(editor, nullptr);
+            QComboBox* list = (editor->FieldsPage()->*combo)();
+            for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
+            editor->reject();
+        });
+        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
+        editorCatcher.Disarm();
+        EXPECT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
+        return offered;
+    }
+
     CModalAnswerer answerer;
 };
 
@@ -327,18 +346,7 @@ TEST_F(AdminCommands, AWorkflowChangeOnTheSheetReachesTheEditor)
         EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
 
         // The defect opened from the list with a double click.
-        QStringList offered;
-        CModalCatcher editorCatcher;
-        editorCatcher.Arm([&](QWidget* modal) {
-            auto* editor = qobject_cast<CDefectEditDlg*>(modal);
-            ASSERT_NE(editor, nullptr);
-            QComboBox* status = editor->FieldsPage()->Status();
-            for (int i = 0; i < status->count(); ++i) offered << status->itemText(i);
-            editor->reject();
-        });
-        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
-        editorCatcher.Disarm();
-        ASSERT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
+        const QStringList offered = Offered(frame, bugId, &CDefectFieldsDlg::Status);
         ASSERT_FALSE(offered.isEmpty());
         EXPECT_EQ(offered.first(), "01-Open");
         EXPECT_EQ(offered.contains(c.target), c.offered) << offered.join(',').toStdString();
@@ -410,18 +418,8 @@ TEST_F(AdminCommands, ALookupValueRenamedOnTheListsPageReachesTheEditor)
 
         // The defect opened from the list with a double click offers the
         // new name, and no longer the old one.
-        QStringList offered;
-        CModalCatcher editorCatcher;
-        editorCatcher.Arm([&](QWidget* modal) {
-            auto* editor = qobject_cast<CDefectEditDlg*>(modal);
-            ASSERT_NE(editor, nullptr);
-            QComboBox* priority = editor->FieldsPage()->Priority();
-            for (int i = 0; i < priority->count(); ++i) offered << priority->itemText(i);
-            editor->reject();
-        });
-        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
-        editorCatcher.Disarm();
-        ASSERT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
+        const QStringList offered = Offered(frame, bugId, &CDefectFieldsDlg::Priority);
+        ASSERT_FALSE(offered.isEmpty());
         EXPECT_TRUE(offered.contains(c.after)) << offered.join(',').toStdString();
         EXPECT_FALSE(offered.contains(before)) << offered.join(',').toStdString();
     }
