@@ -33,8 +33,9 @@ void OpenSysSheet(QWidget* parent, CAppContext& context, const CSheetPages& page
     CSysPropSheet sheet(context, pages, parent);
     sheet.OnInitDialog();
     sheet.exec();
-    // Its workflow page changes what the editor offers, as the workflow
-    // command's page does.
+    // Its lists and workflow pages change what the editor offers, as the
+    // pages of the lookup-lists and workflow commands do.
+    if (sheet.m_listsPage) ApplyListChanges(context, *sheet.m_listsPage);
     if (sheet.m_workflowPage) ApplyWorkflowChanges(context, *sheet.m_workflowPage);
 }
 
@@ -62,6 +63,7 @@ void OpenLookupLists(QWidget* parent, CAppContext& context)
     if (!Allowed(context)) return;
     CParamSettingDlg dialog(context, parent);
     dialog.exec();
+    ApplyListChanges(context, dialog);
 }
 
 void OpenProjectList(QWidget* parent, CAppContext& context)
@@ -80,6 +82,11 @@ void OpenWorkflow(QWidget* parent, CAppContext& context)
     CFlowDefineDlg page(context, parent);
     page.exec();
     ApplyWorkflowChanges(context, page);
+}
+
+bool ApplyListChanges(CAppContext& context, const CParamSettingDlg& page)
+{
+    return !page.m_listsChanged || context.ReloadParams();
 }
 
 bool ApplyWorkflowChanges(CAppContext& context, const CFlowDefineDlg& page)

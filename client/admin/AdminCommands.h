@@ -9,15 +9,17 @@
 class QWidget;
 class CAppContext;
 class CFlowDefineDlg;
+class CParamSettingDlg;
 
 // 2003 and 2058: the system management sheet with the pages given; the
-// cached statuses and rules follow what its workflow page changed.
+// cached lookup values, statuses and rules follow what its lists and
+// workflow pages changed.
 void OpenSysSheet(QWidget* parent, CAppContext& context, const CSheetPages& pages);
 // 2019: the users page alone in a dialog.
 void OpenUserManager(QWidget* parent, CAppContext& context);
 // 2020: the departments.
 void OpenDepartments(QWidget* parent, CAppContext& context);
-// 2021: the lookup lists.
+// 2021: the lookup lists; the cached lookup values follow its changes.
 void OpenLookupLists(QWidget* parent, CAppContext& context);
 // 2032: the simple project list; the cached projects are read again after it.
 void OpenProjectList(QWidget* parent, CAppContext& context);
@@ -28,3 +30,6 @@ void OpenWorkflow(QWidget* parent, CAppContext& context);
 // sheet's): the cached statuses and rules are read again when the page
 // changed them. false when a reload failed (shown).
 bool ApplyWorkflowChanges(CAppContext& context, const CFlowDefineDlg& page);
+// The same after a lookup-lists page closed: the cached lookup values are
+// read again when the page changed a list.
+bool ApplyListChanges(CAppContext& context, const CParamSettingDlg& page);

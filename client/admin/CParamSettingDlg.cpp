@@ -188,7 +188,9 @@ void CParamSettingDlg::OnNewList(const QString& name)
     }
     const QString sql = QStringLiteral("insert into t_cfg_param(PARAMETER_TYPE_ID,PARAMETER_NAME) \t\t\t\t\tvalues('%1','%2')")
                             .arg(Q(list), QLatin1String(AdminSql::None()));
-    if (AdminSql::Exec(m_context, sql)) LoadTypes();
+    if (!AdminSql::Exec(m_context, sql)) return;
+    m_listsChanged = 1;
+    LoadTypes();
 }
 
 void CParamSettingDlg::OnDeleteList()
@@ -198,6 +200,7 @@ void CParamSettingDlg::OnDeleteList()
     if (list.isEmpty()) return;
     if (!AdminSql::Exec(m_context, QStringLiteral("delete from t_cfg_param where PARAMETER_TYPE_ID='%1'").arg(Q(list))))
         return;
+    m_listsChanged = 1;
     LoadTypes();
     if (m_types->count() > 0) m_types->setCurrentRow(0);
     LoadValues();
@@ -224,9 +227,11 @@ void CParamSettingDlg::OnAddValue()
         m_context.ShowMessage(QStringLiteral("Please Change the Name to not exist one"));
         return;
     }
-    if (AdminSql::Exec(m_context, QStringLiteral("insert into  t_cfg_param (PARAMETER_NAME,PARAMETER_TYPE_ID) values('%1','%2')")
-                                      .arg(Q(value), Q(list))))
-        LoadValues();
+    if (!AdminSql::Exec(m_context, QStringLiteral("insert into  t_cfg_param (PARAMETER_NAME,PARAMETER_TYPE_ID) values('%1','%2')")
+                                       .arg(Q(value), Q(list))))
+        return;
+    m_listsChanged = 1;
+    LoadValues();
 }
 
 void CParamSettingDlg::OnModifyValue()
@@ -251,6 +256,8 @@ void CParamSettingDlg::OnModifyValue()
     }
     QStringList columns;
     if (!CNameCascade::RefColumns(m_context, list, columns)) return;
+    // A cascade that stopped part way has changed something all the same.
+    m_listsChanged = 1;
     CNameCascade::Run(m_context, CNameCascade::ValueRename(list, m_currentValue, value, columns));
     LoadValues();
 }
@@ -274,6 +281,7 @@ void CParamSettingDlg::OnDeleteValue()
         sql = QStringLiteral("update  t_cfg_param set PARAMETER_NAME='%1' where  PARAMETER_TYPE_ID='%2' and PARAMETER_NAME='%3'")
                   .arg(QLatin1String(AdminSql::None()), Q(list), Q(value));
     if (!AdminSql::Exec(m_context, sql)) return;
+    m_listsChanged = 1;
     LoadValues();
     const int rows = m_values->RowCount();
     if (rows > 0) m_values->setCurrentIndex(m_values->Model()->index(m_currentRow < rows ? m_currentRow : rows - 1, 0));

@@ -1,6 +1,7 @@
 // CParamSettingDlg: the lookup-lists page (t_cfg_param): creates and deletes
 // whole lists, adds, renames and deletes the values of one list. A list
-// without values keeps one placeholder row "----------".
+// without values keeps one placeholder row "----------". The caller reloads
+// its cached lookup values when m_listsChanged is set.
 #pragma once
 
 #include "ISheetPage.h"
@@ -38,6 +39,8 @@ public:
     QString m_currentValue;
     int m_currentRow = 0;
     int m_activated = 0;
+    // The page wrote to t_cfg_param (or began a rename's cascade).
+    int m_listsChanged = 0;
 
 public slots:
     // Fills the page at its first activation (shown, or chosen in the sheet).

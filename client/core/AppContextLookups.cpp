@@ -38,8 +38,14 @@ bool CAppContext::ReloadParams() {
     if (RunSelect(sql.CStr(), params) < 0) return false;
     AddProjectAndUserParams(params);
     m_params = std::move(params);
-    SelectParams("defect_status", m_statuses);
+    SelectFixedLists();
     return true;
+}
+
+void CAppContext::SelectFixedLists() {
+    SelectParams("defect_status", m_statuses);
+    SelectParams("severity", m_severities);
+    SelectParams("pri", m_priorities);
 }
 
 int CAppContext::IsStatusEnabled(const QString& status) const {

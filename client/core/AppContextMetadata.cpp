@@ -238,9 +238,7 @@ int CAppContext::LoadMetadataSteps(const std::function<void(const char* text, in
     // Progress line 4: departments and the three fixed lists.
     if (RunSelect("select distinct dept_name,dept_desc from t_dept", m_depts) < 0) return 0;
     progress("4.获取部门信息完成", 4);
-    SelectParams("defect_status", m_statuses);
-    SelectParams("severity", m_severities);
-    SelectParams("pri", m_priorities);
+    SelectFixedLists();
 
     // Progress lines 5 to 7: versions, transition rules, aliases.
     if (RunSelect("select distinct prj_name,version_no from t_cfg_version", m_versions) < 0) return 0;

@@ -82,10 +82,10 @@ public:
 
     // --- lookups and sequences ---
     int SelectParams(const char* listId, CResultSet& out) const;
-    // Reads the lookup values again (after the workflow changed statuses),
-    // with the project and user rows the metadata load adds, and the
-    // statuses among them; false when the query failed (shown), the values
-    // read before kept.
+    // Reads the lookup values again (after the workflow changed statuses,
+    // or a lookup list changed), with the project and user rows the
+    // metadata load adds, and the statuses, severities and priorities among
+    // them; false when the query failed (shown), the values read before kept.
     bool ReloadParams();
     int IsStatusEnabled(const QString& status) const;
     int GetNextStatuses(const QString& status, QStringList& out) const;
@@ -214,6 +214,8 @@ private:
     // The lookup rows the metadata load adds, for custom fields whose list is
     // "PRJ_NAME" or "USER_NAME": the user's projects and the users.
     void AddProjectAndUserParams(CResultSet& params) const;
+    // The statuses, severities and priorities out of m_params.
+    void SelectFixedLists();
 
     std::unique_ptr<CSingleInstance> m_instance;
 };

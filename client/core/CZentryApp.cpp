@@ -111,8 +111,13 @@ int CZentryApp::ExitInstance() {
     // Only a file that was read is written back: a failed start never
     // replaces the user's settings with an empty file.
     m_context.SaveSettings();
-    // The session ends with the program, not at the server's next sweep.
-    m_context.m_http.Logout(CAppContext::kEndRequestMs);
+    // The session ends with the program, not at the server's next sweep;
+    // a server that does not answer holds the end no longer than the limit.
+    if (!m_context.m_http.Logout(CAppContext::kEndRequestMs)) {
+        const char* why = m_context.m_http.GetErrorText();
+        LogMessage("the session was not left (%s); the server ends it at its sweep\n",
+                   *why ? why : "no success reply");
+    }
     return 0;
 }
 

@@ -19,8 +19,9 @@ public:
     // window's close); false when that was not written and the user keeps
     // it: the view stays.
     virtual bool SaveEdits() { return true; }
-    // The same as the window closes: the frame bounds the requests, and
-    // what cannot be written then may be kept for the next start.
+    // The same as the user's work ends (the window's close, with the
+    // requests bounded by the frame, or another user's login): what cannot
+    // be written then may be kept for the next start.
     virtual bool SaveEditsAtEnd() { return SaveEdits(); }
     // The tick of a frame command the view carries out: 1 ticked, 0 not,
     // -1 when the command is not the view's.

@@ -113,5 +113,9 @@ constexpr int MsgKeptEdits = 4935;
 constexpr int MsgRestoreKept = 4936;
 // Its defect could not be read: the text stays kept (the failure follows)
 constexpr int MsgKeptUnread = 4937;
+// The file of kept text could not be read: moved aside (file, why, where),
+// or it stays and takes no text (the failure)
+constexpr int MsgKeptFileMoved = 4938;
+constexpr int MsgKeptFileStuck = 4939;
 
 }  // namespace WorkspaceIds

@@ -2,7 +2,8 @@
 // for the administrator, a user without the system-management right is
 // refused, a new user made on the users page gets in, the plain project
 // list asks before it deletes a project, and a workflow change made on the
-// sheet reaches the defect editor.
+// sheet, and a lookup value renamed on its lists page or the lists alone,
+// reach the defect editor.
 #include "AdminCommon.h"
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
@@ -11,7 +12,9 @@
 #include "CFlowStatusGrid.h"
 #include "CLoginDlg.h"
 #include "CMd5Digest.h"
+#include "CParamSettingDlg.h"
 #include "CProjectSettingDlg.h"
+#include "CResultGrid.h"
 #include "CSetupUserPermissionDlg.h"
 #include "CSysPropSheet.h"
 #include "CUserManageDlg.h"
@@ -61,6 +64,25 @@ QAction* ActionById(QMenu* menu, int id)
 class AdminCommands : public CDemoServerTest {
 protected:
     static void SetUpTestSuite() { StartServer(CDemoServer::SuiteOptions()); }
+
+    // What a drop-down list of the editor offers, the editor opened on
+    // bugId from the list with a double click; empty when it did not open.
+    static QStringList Offered(CMainFrame& frame, int bugId, QComboBox* (CDefectFieldsDlg::*combo)() const)
+    {
+        QStringList offered;
+        CModalCatcher editorCatcher;
+        editorCatcher.Arm([&](QWidget* modal) {
+            auto* editor = qobject_cast<CDefectEditDlg*>(modal);
+            ASSERT_NE(editor, nullptr);
+            QComboBox* list = (editor->FieldsPage()->*combo)();
+            for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
+            editor->reject();
+        });
+        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
+        editorCatcher.Disarm();
+        EXPECT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
+        return offered;
+    }
 
     CModalAnswerer answerer;
 };
@@ -324,20 +346,81 @@ TEST_F(AdminCommands, AWorkflowChangeOnTheSheetReachesTheEditor)
         EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
 
         // The defect opened from the list with a double click.
-        QStringList offered;
-        CModalCatcher editorCatcher;
-        editorCatcher.Arm([&](QWidget* modal) {
-            auto* editor = qobject_cast<CDefectEditDlg*>(modal);
-            ASSERT_NE(editor, nullptr);
-            QComboBox* status = editor->FieldsPage()->Status();
-            for (int i = 0; i < status->count(); ++i) offered << status->itemText(i);
-            editor->reject();
-        });
-        EXPECT_TRUE(DoubleClickDefect(frame, bugId));
-        editorCatcher.Disarm();
-        ASSERT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
+        const QStringList offered = Offered(frame, bugId, &CDefectFieldsDlg::Status);
         ASSERT_FALSE(offered.isEmpty());
         EXPECT_EQ(offered.first(), "01-Open");
         EXPECT_EQ(offered.contains(c.target), c.offered) << offered.join(',').toStdString();
+    }
+}
+
+TEST_F(AdminCommands, ALookupValueRenamedOnTheListsPageReachesTheEditor)
+{
+    CComposedClient admin;
+    ASSERT_TRUE(admin.Login(*s_server));
+    CMainFrame& frame = admin.Frame();
+    const int bugId = 2;  // priority 00-高, project Demo
+    enum Way { SheetPage, ListsCommand };
+    const struct {
+        const char* title;
+        Way way;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"System: the lists page", SheetPage, "02-低", "02-Low"},
+        {"the lookup-lists command", ListsCommand, "01-中", "01-Mid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString before = QString::fromUtf8(c.before);
+        answerer.m_texts.clear();
+        // The value picked in the priority list, the new name typed, Modify
+        // clicked, the window closed with its close box.
+        bool renamed = false;
+        const auto rename = [&](CParamSettingDlg* page) {
+            ASSERT_NE(page, nullptr);
+            const auto lists = page->m_types->findItems("pri", Qt::MatchExactly);
+            ASSERT_EQ(lists.size(), 1);
+            page->m_types->setCurrentItem(lists[0]);
+            for (int row = 0; row < page->m_values->RowCount(); ++row)
+                if (page->m_values->Model()->Text(row, 0) == before)
+                    page->m_values->setCurrentIndex(page->m_values->Model()->index(row, 0));
+            ASSERT_EQ(page->m_edit->text(), before);
+            page->m_edit->setText(c.after);
+            QTest::mouseClick(page->findChild<QPushButton*>(QString::number(ProjectAdminIds::ButtonSave)),
+                              Qt::LeftButton);
+            renamed = true;
+        };
+        CModalCatcher catcher;
+        catcher.Arm([&](QWidget* modal) {
+            if (c.way == ListsCommand) {
+                rename(qobject_cast<CParamSettingDlg*>(modal));
+                modal->close();
+                return;
+            }
+            auto* sheet = qobject_cast<CSysPropSheet*>(modal);
+            ASSERT_NE(sheet, nullptr);
+            sheet->m_navigation->setCurrentRow(2);
+            rename(sheet->m_listsPage);
+            sheet->close();
+        });
+        if (c.way == ListsCommand)
+            frame.RunCommand(ids::kCmdListMgr);  // no menu carries it
+        else
+            frame.Action(ids::kCmdSysManage)->trigger();
+        catcher.Disarm();
+        ASSERT_TRUE(renamed);
+        EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
+        ASSERT_EQ(s_server->Count(admin.Context(),
+                                  QStringLiteral("select count(*) from t_cfg_param where PARAMETER_TYPE_ID='pri' and "
+                                                 "PARAMETER_NAME='%1'")
+                                      .arg(c.after)),
+                  1);
+
+        // The defect opened from the list with a double click offers the
+        // new name, and no longer the old one.
+        const QStringList offered = Offered(frame, bugId, &CDefectFieldsDlg::Priority);
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_TRUE(offered.contains(c.after)) << offered.join(',').toStdString();
+        EXPECT_FALSE(offered.contains(before)) << offered.join(',').toStdString();
     }
 }

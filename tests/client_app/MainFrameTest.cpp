@@ -821,9 +821,13 @@ TEST_F(Frame, ToolBarCustomization) {
 
 namespace {
 
-// Answers each message box with a key pressed on the keyboard: sent to the
-// window that has the keyboard focus, as the window system sends it, once
-// the box is up. Records what it found; a box the key does not close is
+// Answers each message box with a key pressed on the keyboard, once the box
+// is up: sent to the window on top, as the window system sends it. The
+// offscreen platform gives the keyboard to whatever window showed last; a
+// desktop's window manager keeps the load window, a dialog of the whole
+// program (it has no owner), above every window of the program that is not
+// its own transient, so that only a box transient for it comes above it and
+// gets the key. Records what it found; a box the key does not close is
 // closed after a while (and recorded), so no test hangs on it.
 class CKeyboardAnswerer : public QObject {
 public:
@@ -859,8 +863,17 @@ private:
             box->done(QMessageBox::Ok);
             return;
         }
-        QWindow* focus = QGuiApplication::focusWindow();
-        if (focus && m_ticks % 10 == 0) QTest::keyClick(focus, m_key);
+        QWindow* top = TopWindow(box);
+        if (top && m_ticks % 10 == 0) QTest::keyClick(top, m_key);
+    }
+
+    static QWindow* TopWindow(QMessageBox* box) {
+        CZentryApp* app = CZentryApp::Instance();
+        CLoadProgressDlg* load = app ? app->m_loadProgressDlg.data() : nullptr;
+        if (!load || !load->isVisible()) return QGuiApplication::focusWindow();
+        for (QWindow* window = box->windowHandle(); window; window = window->transientParent())
+            if (window == load->windowHandle()) return box->windowHandle();
+        return load->windowHandle();
     }
 
     static constexpr int kGiveUpTicks = 2000;

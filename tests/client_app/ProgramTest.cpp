@@ -1,7 +1,7 @@
 // The Zentry program itself, started as its own process offscreen against a
 // real lumenolite: automatic login to the main window, a refused second
 // copy, bad options, the end by a termination signal, also while the
-// server does not answer.
+// server does not answer, and a kept-text file it cannot read.
 #include "ClientFixtures.h"
 
 #include <QDir>
@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <grp.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,11 +206,12 @@ TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     QTest::qWait(2000);
     ASSERT_EQ(zentry.state(), QProcess::Running);
 
+    // Stopped until the program ended, or for longer than it may take: the
+    // logout at exit gives up by its deadline (2 s), where the usual
+    // timeouts (minutes) would hold the program far beyond that.
     ASSERT_TRUE(quiet.server->Hang());
     ASSERT_EQ(kill(static_cast<pid_t>(zentry.processId()), SIGTERM), 0);
-    // The logout at exit gives up after about two seconds; the usual
-    // timeouts would hold the program far longer than this.
-    const bool ended = zentry.waitForFinished(12000);
+    const bool ended = zentry.waitForFinished(60000);
     quiet.server->Resume();
     if (!ended) {
         zentry.kill();
@@ -216,6 +220,83 @@ TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(zentry.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(zentry.exitCode(), 0) << zentry.readAllStandardError().toStdString();
+    // The logout was given up, by its deadline: the client says so.
+    const std::string log = ReadText(m_dir.path() + "/Zentry.log");
+    const size_t notLeft = log.find("the session was not left (");
+    ASSERT_NE(notLeft, std::string::npos) << log;
+    EXPECT_NE(log.find("timed out", notLeft), std::string::npos) << log.substr(notLeft);
     // No one answered the question: the text waits for the next start.
     EXPECT_EQ(ReadText(m_dir.path() + "/unsaved_edits.json"), kept);
+}
+
+TEST_F(Program, AKeptTextFileItCannotReadIsMovedAsideWhole) {
+    const std::string whole =
+        "{\"defects\":[{\"id\":6,\"fields\":[{\"column\":\"BG_SUMMARY\",\"caption\":\"Summary\","
+        "\"stored\":\"x\",\"text\":\"kept by the last run\"}]}]}";
+    const struct {
+        const char* name;
+        std::string text;
+        bool readOnly;  // the user's folder takes no file (it stays)
+    } cases[] = {
+        {"garbage", "{{{ not JSON", false},
+        {"cut in half", whole.substr(0, whole.size() / 2), false},
+        {"cut in half, in a read-only folder", whole.substr(0, whole.size() / 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The settings folder and the log's folder apart, as a desktop has them.
+        QTemporaryDir top;
+        const QString config = top.filePath("config");
+        const QString cache = top.filePath("cache");
+        ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(cache));
+        CSettingsValues values;
+        values.port = s_server->Port();
+        ASSERT_TRUE(WriteText(config + "/korvandix.ini", SettingsText(values)));
+        ASSERT_TRUE(WriteText(config + "/login.ini", "# history\n"));
+        ASSERT_TRUE(WriteText(config + "/Zentry.lock", ""));
+        const QString kept = config + "/unsaved_edits.json";
+        ASSERT_TRUE(WriteText(kept, c.text));
+        QProcess zentry;
+        Prepare(zentry);
+        QProcessEnvironment env = zentry.processEnvironment();
+        env.insert("ZENTRY_CONFIG_DIR", config);
+        env.insert("ZENTRY_CACHE_DIR", cache);
+        zentry.setProcessEnvironment(env);
+        if (c.readOnly) {
+            // Root writes anywhere: the program runs as nobody, in folders of
+            // its own, the settings folder read-only.
+            if (geteuid() == 0) {
+                ASSERT_EQ(chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+                for (const QString& path : {config, cache, config + "/korvandix.ini", config + "/login.ini",
+                                            config + "/Zentry.lock", kept})
+                    ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+                zentry.setChildProcessModifier([] {
+                    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
+                });
+            }
+            ASSERT_EQ(chmod(QFile::encodeName(config).constData(), 0555), 0);
+        }
+        zentry.start(ProgramPath(), {"--autologin"});
+        ASSERT_TRUE(zentry.waitForStarted(10000));
+        // The start met the file once the log names it.
+        const QString log = cache + "/Zentry.log";
+        const bool met = QTest::qWaitFor([&] { return ReadText(log).find(kept.toStdString()) != std::string::npos; }, 20000);
+        ASSERT_EQ(kill(static_cast<pid_t>(zentry.processId()), SIGTERM), 0);
+        ASSERT_TRUE(zentry.waitForFinished(30000));
+        chmod(QFile::encodeName(config).constData(), 0755);
+        EXPECT_EQ(zentry.exitCode(), 0) << zentry.readAllStandardError().toStdString();
+        ASSERT_TRUE(met) << ReadText(log);
+        const QStringList moved = QDir(config).entryList({"unsaved_edits.json.unreadable-*"}, QDir::Files);
+        if (c.readOnly) {
+            // Nowhere to move it: it stays as it was, and is never written over.
+            EXPECT_TRUE(moved.isEmpty()) << moved.join(' ').toStdString();
+            EXPECT_EQ(ReadText(kept), c.text);
+            continue;
+        }
+        ASSERT_EQ(moved.size(), 1);
+        const QString aside = config + '/' + moved[0];
+        EXPECT_EQ(ReadText(aside), c.text);
+        EXPECT_FALSE(QFile::exists(kept));
+        EXPECT_NE(ReadText(log).find(aside.toStdString()), std::string::npos) << ReadText(log);
+    }
 }

@@ -84,10 +84,12 @@ CAttachmentDlg::CAttachmentDlg(CAppContext& context, QWidget* parent,
     m_grid->SetStandardLook();
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { OnOpen(); });
     BuildToolBar();
-    // Ctrl+1 starts a screen capture from anywhere in the program.
-    auto* capture = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
-    capture->setContext(Qt::ApplicationShortcut);
-    connect(capture, &QShortcut::activated, this, &CAttachmentDlg::OnCapture);
+    // Ctrl+1 starts a screen capture from anywhere in the program while the
+    // page lives, whichever tab shows: Qt fires a shortcut only while its
+    // parent is visible, so the key hangs on the page's window (the editor).
+    m_captureKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), window());
+    m_captureKey->setContext(Qt::ApplicationShortcut);
+    connect(m_captureKey, &QShortcut::activated, this, &CAttachmentDlg::OnCapture);
     LoadList();
     UpdateButtons();
     connect(&m_timer, &QTimer::timeout, this, &CAttachmentDlg::UpdateButtons);
@@ -96,6 +98,8 @@ CAttachmentDlg::CAttachmentDlg(CAppContext& context, QWidget* parent,
 
 CAttachmentDlg::~CAttachmentDlg()
 {
+    // The key goes with the page, not with its window.
+    delete m_captureKey;
     // What runs goes on without the page: an upload is still recorded, and
     // a new defect that was never stored leaves no file behind.
     m_transfers->Release();

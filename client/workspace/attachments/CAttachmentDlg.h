@@ -11,6 +11,7 @@
 #include "CResultGrid.h"
 #include "WorkspaceCommands.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -24,6 +25,7 @@
 class CAppContext;
 class CAttachmentDlg;
 class QAction;
+class QShortcut;
 class QToolBar;
 
 // The attachment grid: a selection change updates its page's buttons.
@@ -140,7 +142,6 @@ private:
     const CCommandHandlers<CAttachmentDlg>* m_commands;
     CAttachListGrid* m_grid;
     QToolBar* m_toolBar;
-    // Released, not deleted, when the page goes.
-    CAttachmentTransfers* m_transfers;
+class QShortcut;
     QTimer m_timer;
 };

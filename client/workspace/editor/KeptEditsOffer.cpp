@@ -3,7 +3,6 @@
 #include "CAppContext.h"
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
-#include "CDefectSave.h"
 #include "CKeptEdits.h"
 #include "QtText.h"
 #include "WorkspaceIds.h"
@@ -36,14 +35,15 @@ void OfferKeptEdits(CAppContext& context, QWidget* parent, const CWorkspaceComma
     if (context.m_unattended) return;
     CKeptEdits kept(context.m_configDir);
     const QVector<KeptDefect> defects = kept.Load();
+    // A file that cannot be read is out of the way, or stays and takes nothing.
+    if (!kept.MovedAside().isEmpty())
+        context.ShowMessage(context.Text(MsgKeptFileMoved).arg(kept.Path(), kept.Unreadable(), kept.MovedAside()));
     if (!kept.Error().isEmpty()) {
-        context.ShowMessage(kept.Error());
+        context.ShowMessage(context.Text(MsgKeptFileStuck) + QLatin1Char('\n') + kept.Error());
         return;
     }
     for (const KeptDefect& defect : defects) {
-        QString text = context.Text(MsgKeptEdits).arg(defect.id) + QLatin1Char('\n');
-        for (const KeptField& field : defect.fields)
-            text += QStringLiteral("\n%1: %2").arg(field.caption, CDefectSave::Shown(field.text));
+        QString text = context.Text(MsgKeptEdits).arg(defect.id) + QLatin1Char('\n') + KeptFieldsText(defect);
         text += QStringLiteral("\n\n") + context.Text(MsgRestoreKept);
         if (!context.AskYesNo(text)) {
             // A termination signal answers No for no one: the text waits.

@@ -510,6 +510,9 @@ void CMainFrame::OnProjectSelected(int index) {
 }
 
 void CMainFrame::OnRelogin() {
+    // What the view holds unsaved is its user's: written (or let go) as he
+    // is still logged in, as at the close; kept, it stops the login.
+    if (IFrameView* shown = CurrentFrameView(); shown && !shown->SaveEditsAtEnd()) return;
     // No keep-alive request may meet the login's requests.
     m_keepAliveTimer.stop();
     CLoginDlg login(m_context, this, true);

@@ -186,22 +186,31 @@ int CQuickEditDlg::SaveQuickEdit()
     return 0;
 }
 
-bool CQuickEditDlg::KeepUnsaved(QString& why)
+KeptDefect CQuickEditDlg::Unsaved() const
 {
     KeptDefect defect;
     defect.id = ShownId();
     for (const FieldEdit& edit : Edits())
         if (edit.Changed()) defect.fields << KeptField{edit.column, edit.caption, edit.stored, edit.current};
+    return defect;
+}
+
+bool CQuickEditDlg::KeepUnsaved(QString& why)
+{
+    const KeptDefect defect = Unsaved();
     if (defect.id <= 0 || defect.fields.isEmpty()) return true;
     CKeptEdits kept(m_context.m_configDir);
+    // A file that cannot be read goes aside before the text is added.
+    const QVector<KeptDefect> before = kept.Load();
+    if (!kept.MovedAside().isEmpty())
+        m_keptFileNote = m_context.Text(MsgKeptFileMoved).arg(kept.Path(), kept.Unreadable(), kept.MovedAside());
+    if (!kept.Error().isEmpty()) {
+        why = kept.Error();
+        return false;
+    }
     if (m_keptId != defect.id) {
         // Text kept by an earlier run for this defect is replaced only
         // while the panel's own stands in for it.
-        const QVector<KeptDefect> before = kept.Load();
-        if (!kept.Error().isEmpty()) {
-            why = kept.Error();
-            return false;
-        }
         m_keptBefore = KeptDefect();
         for (const KeptDefect& earlier : before)
             if (earlier.id == defect.id) m_keptBefore = earlier;
@@ -215,6 +224,13 @@ bool CQuickEditDlg::KeepUnsaved(QString& why)
     return false;
 }
 
+QString CQuickEditDlg::TakeKeptFileNote()
+{
+    QString note;
+    note.swap(m_keptFileNote);
+    return note;
+}
+
 void CQuickEditDlg::ForgetKept()
 {
     if (m_keptId <= 0) return;
@@ -225,6 +241,12 @@ void CQuickEditDlg::ForgetKept()
                    kept.Error().toUtf8().constData());
     m_keptId = 0;
     m_keptBefore = KeptDefect();
+}
+
+void CQuickEditDlg::Discard()
+{
+    ForgetKept();
+    m_edited.Revert();
 }
 
 void CQuickEditDlg::resizeEvent(QResizeEvent* event)

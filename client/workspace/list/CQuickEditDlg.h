@@ -31,13 +31,21 @@ public:
     // meanwhile, or the server failed): the panel keeps what was typed.
     int SaveQuickEdit();
     int ShownId() const;
-    // Writes the fields changed since LoadDefect, with their typed text, to
-    // the user's kept edits (why: the file); false with why when that
-    // failed. The panel's next save, or ForgetKept, takes them out again.
+    // The fields changed since LoadDefect with their typed text, under the
+    // shown defect's id (no fields: nothing changed).
+    KeptDefect Unsaved() const;
+    // Writes Unsaved() to the user's kept edits (why: the file); false with
+    // why when that failed. The panel's next save, or ForgetKept, takes them
+    // out again. A kept-edits file that could not be read was moved aside
+    // first: TakeKeptFileNote() then says so, once.
     bool KeepUnsaved(QString& why);
+    QString TakeKeptFileNote();
     // Takes what KeepUnsaved kept out of the kept edits (the user let it
     // go); what was kept for the defect before comes back.
     void ForgetKept();
+    // The user let the typed text go: ForgetKept, and the panel shows the
+    // defect's stored values again, so that no later save writes the text.
+    void Discard();
     bool HasChanges() const;
 
     void Recolour();
@@ -84,4 +92,5 @@ private:
     // for that defect before (id 0: nothing).
     int m_keptId = 0;
     KeptDefect m_keptBefore;
+    QString m_keptFileNote;
 };

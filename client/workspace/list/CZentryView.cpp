@@ -289,16 +289,22 @@ bool CZentryView::SaveEditsAtEnd()
     const bool kept = m_quickEdit->KeepUnsaved(where);
     if (!kept) LogMessage("defect %d: unsaved quick-edit text not kept: %s\n", m_quickEdit->ShownId(),
                           where.toUtf8().constData());
-    if (m_quickEdit->SaveQuickEdit()) return true;
+    const bool saved = m_quickEdit->SaveQuickEdit();
+    // An unreadable kept-edits file moved aside is told once the save is
+    // through (the log has it already).
+    if (const QString note = m_quickEdit->TakeKeptFileNote(); !note.isEmpty() && !m_context.m_unattended)
+        m_context.ShowMessage(note);
+    if (saved) return true;
     if (!m_context.m_unattended) return DiscardEdits();
-    // The program ends with no one to ask: the text waits for the next start.
+    // The program ends with no one to ask: the text waits for the next
+    // start, or, when no file could take it, the log holds it.
     if (kept)
         LogMessage("defect %d: unsaved quick-edit text kept in %s\n", m_quickEdit->ShownId(),
                    where.toUtf8().constData());
     else
-        m_context.ShowMessage(QStringLiteral("defect %1: unsaved quick-edit text lost: %2")
+        m_context.ShowMessage(QStringLiteral("defect %1: unsaved quick-edit text could not be kept (%2); it was:%3")
                                   .arg(m_quickEdit->ShownId())
-                                  .arg(where));
+                                  .arg(where, KeptFieldsText(m_quickEdit->Unsaved(), true)));
     return false;
 }
 
@@ -306,7 +312,7 @@ bool CZentryView::DiscardEdits()
 {
     // Unsaved, it goes only when the user lets it go.
     if (!m_context.AskYesNo(m_context.Text(MsgDiscardEdits))) return false;
-    m_quickEdit->ForgetKept();
+    m_quickEdit->Discard();
     return true;
 }
 

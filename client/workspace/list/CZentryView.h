@@ -35,8 +35,9 @@ public:
     // The quick-edit panel writes what it shows before the view goes; what
     // it could not write goes only when the user agrees.
     bool SaveEdits() override;
-    // As the window closes the panel's unsaved text is kept for the next
-    // start before anything is sent; a save that writes it takes it out.
+    // As the window closes (or another user logs in) the panel's unsaved
+    // text is kept for the next start before anything is sent; a save that
+    // writes it takes it out.
     bool SaveEditsAtEnd() override;
     // PreView (2012) is ticked while the quick-edit panel is shown.
     int CommandCheck(int commandId) const override;

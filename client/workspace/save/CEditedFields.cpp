@@ -25,6 +25,14 @@ void CEditedFields::Loaded(const std::function<QString(const QString& column)>& 
     }
 }
 
+void CEditedFields::Revert()
+{
+    for (Binding& b : m_bindings) {
+        b.show(b.field.stored);
+        b.field.loaded = b.read();
+    }
+}
+
 QVector<FieldEdit> CEditedFields::Edits() const
 {
     QVector<FieldEdit> edits;

@@ -35,6 +35,9 @@ public:
     void Rebase(const QVector<FieldConflict>& conflicts, bool take);
     // After a save: what was written is what the server holds.
     void Saved(const QVector<FieldEdit>& written);
+    // The user let the typed text go: the controls show the stored values
+    // again, and nothing is changed.
+    void Revert();
     // Text typed earlier into a form loaded with stored: the control shows
     // it and a save checks the server against stored, not the loaded value.
     // false for a column the form does not show.

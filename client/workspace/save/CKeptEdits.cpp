@@ -1,5 +1,9 @@
 #include "CKeptEdits.h"
 
+#include "CDefectSave.h"
+#include "LogWriter.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -17,20 +21,36 @@ CKeptEdits::CKeptEdits(const QString& folder)
 QVector<KeptDefect> CKeptEdits::Load()
 {
     m_error.clear();
+    m_unreadable.clear();
+    m_movedAside.clear();
     QVector<KeptDefect> defects;
+    if (m_path.isEmpty() || !QFile::exists(m_path)) return defects;
+    if (!Read(defects, m_unreadable)) {
+        defects.clear();
+        MoveAside();
+    }
+    return defects;
+}
+
+bool CKeptEdits::Read(QVector<KeptDefect>& defects, QString& why) const
+{
     QFile file(m_path);
-    if (m_path.isEmpty() || !file.exists()) return defects;
     if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
-        return defects;
+        why = file.errorString();
+        return false;
     }
     QJsonParseError parse;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
-    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-        m_error = QStringLiteral("%1: %2").arg(m_path, parse.errorString());
-        return defects;
+    if (parse.error != QJsonParseError::NoError) {
+        why = QStringLiteral("%1 at byte %2").arg(parse.errorString()).arg(parse.offset);
+        return false;
     }
-    for (const QJsonValue& entry : document.object().value(QStringLiteral("defects")).toArray()) {
+    const QJsonValue list = document.object().value(QStringLiteral("defects"));
+    if (!document.isObject() || !list.isArray()) {
+        why = QStringLiteral("no list of defects");
+        return false;
+    }
+    for (const QJsonValue& entry : list.toArray()) {
         const QJsonObject object = entry.toObject();
         KeptDefect defect;
         defect.id = object.value(QStringLiteral("id")).toInt();
@@ -43,7 +63,34 @@ QVector<KeptDefect> CKeptEdits::Load()
         }
         if (defect.id > 0 && !defect.fields.isEmpty()) defects << defect;
     }
-    return defects;
+    return true;
+}
+
+void CKeptEdits::MoveAside()
+{
+    const QString stamp = m_path + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString target = stamp;
+    for (int n = 2; QFile::exists(target); ++n) target = stamp + QLatin1Char('-') + QString::number(n);
+    // rename() refuses an existing target: nothing is ever written over.
+    QFile file(m_path);
+    if (file.rename(target)) {
+        m_movedAside = target;
+        LogMessage("kept quick-edit text: %s could not be read (%s); moved to %s\n", m_path.toUtf8().constData(),
+                   m_unreadable.toUtf8().constData(), target.toUtf8().constData());
+        return;
+    }
+    m_error = QStringLiteral("%1: %2; it could not be moved aside: %3").arg(m_path, m_unreadable, file.errorString());
+    LogMessage("kept quick-edit text: %s\n", m_error.toUtf8().constData());
+}
+
+QString KeptFieldsText(const KeptDefect& defect, bool whole)
+{
+    QString text;
+    for (const KeptField& field : defect.fields)
+        text += QStringLiteral("\n%1: %2").arg(field.caption, whole ? QLatin1Char('"') + field.text + QLatin1Char('"')
+                                                                    : CDefectSave::Shown(field.text));
+    return text;
 }
 
 bool CKeptEdits::LoadOthers(int id, QVector<KeptDefect>& defects)

@@ -112,27 +112,6 @@ protected:
 
 std::unique_ptr<QTemporaryDir> GridExportTest::s_config;
 
-// While it lives the folder takes no new file: it is made read-only and,
-// since root writes anywhere, a root process acts as nobody meanwhile.
-class CUnwritableFolder {
-public:
-    explicit CUnwritableFolder(const QString& path) : m_path(QFile::encodeName(path)) {
-        mkdir(m_path.constData(), 0755);
-        chmod(m_path.constData(), 0555);
-        if (geteuid() == 0) m_wasRoot = seteuid(65534) == 0;
-    }
-    ~CUnwritableFolder() {
-        if (m_wasRoot) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-        chmod(m_path.constData(), 0755);
-    }
-
-private:
-    QByteArray m_path;
-    bool m_wasRoot = false;
-};
-
 TEST_F(GridExportTest, DemoListIsWrittenAsTheGridShowsIt) {
     ASSERT_EQ(m_grid->RunQuery(kDemoList), 1);
     CResultGridModel& model = *m_grid->Model();
