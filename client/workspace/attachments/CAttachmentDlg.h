@@ -142,6 +142,9 @@ private:
     const CCommandHandlers<CAttachmentDlg>* m_commands;
     CAttachListGrid* m_grid;
     QToolBar* m_toolBar;
-class QShortcut;
+    // Released, not deleted, when the page goes.
+    CAttachmentTransfers* m_transfers;
+    // Ctrl+1, on the page's window.
+    QPointer<QShortcut> m_captureKey;
     QTimer m_timer;
 };
