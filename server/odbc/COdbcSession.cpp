@@ -5,6 +5,7 @@
 #include "CSqlStatement.h"
 #include "EscapeGuard.h"
 #include "LogWriter.h"
+#include "OperatorRuns.h"
 #include "QueryShape.h"
 
 #include <sqlite3.h>
@@ -269,8 +270,10 @@ bool COdbcSession::NewStatement(std::unique_ptr<COdbcStatement>& stmt, std::stri
 }
 
 bool COdbcSession::DriverText(const std::string& sql, std::string& text, std::string& error) {
-    // Before the driver numbers the markers, which no cancel stops.
-    if (!WithinBindCap(sql, m_markers, error)) return false;
+    // Before the driver numbers the markers and PostgreSQL lexes the text,
+    // neither of which stops for a cancel.
+    if (!WithinBindCap(sql, m_markers, error) || (m_postgres && !WithinOperatorRunBound(sql, error)))
+        return false;
     if (m_noScan) {
         text = sql;
         return true;

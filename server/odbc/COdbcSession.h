@@ -88,7 +88,8 @@ private:
     SQLRETURN ApplyCommitMode(const CDbOptions& options);
     bool EndTransaction(bool commit, std::string& error);
     // The statement text as the driver gets it (see GuardEscapes); false
-    // with the error for one past the bind cap.
+    // with the error for one past the bind cap or, over PostgreSQL, past
+    // the bound on runs of operator characters.
     bool DriverText(const std::string& sql, std::string& text, std::string& error);
     bool TimedOut() const;
     // A new statement of the text with its values bound (text and values
