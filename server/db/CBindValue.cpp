@@ -2,7 +2,6 @@
 
 #include "CSqlStatement.h"
 #include "DateText.h"
-#include "ParamMarkers.h"
 
 #include <cstdio>
 
@@ -29,16 +28,18 @@ std::string DateValue(const CSqlParam& p, int dateFormat, DateBinding dates) {
 
 }  // namespace
 
-bool BindValuesOf(const CSqlStatement& statement, int dateFormat, DateBinding dates,
-                  std::vector<CBindValue>& out, std::string& error) {
-    out.clear();
+bool WithinBindCap(const std::string& driverSql, MarkerReader reader, std::string& error) {
     // Raw markers bind nothing, but the driver counts them with the bound
     // ones: every "?" of the driver's text counts.
-    if (HoldsMoreMarkers(statement.GetDriverSql(), kMostBindValues)) {
-        error = "the statement holds more than " + std::to_string(kMostBindValues) +
-                " bind variables";
-        return false;
-    }
+    if (!HoldsMoreMarkers(driverSql, kMostBindValues, reader)) return true;
+    error = "the statement holds more than " + std::to_string(kMostBindValues) + " bind variables";
+    return false;
+}
+
+bool BindValuesOf(const CSqlStatement& statement, MarkerReader reader, int dateFormat,
+                  DateBinding dates, std::vector<CBindValue>& out, std::string& error) {
+    out.clear();
+    if (!WithinBindCap(statement.GetDriverSql(), reader, error)) return false;
     std::vector<const CSqlParam*> params;
     if (!statement.ResolveBindings(params, error)) return false;
     out.resize(params.size());

@@ -4,6 +4,8 @@
 // its name the same way in each.
 #pragma once
 
+#include "ParamMarkers.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,9 +29,13 @@ struct CBindValue {
 // format and bound as the full "YYYY-MM-DD hh:mm:ss" (or 14-digit) text.
 enum class DateBinding { kAsWritten, kByDateFormat };
 
+// False with the error text when the driver's text holds more than
+// kMostBindValues variables and raw "?" markers together as the reader
+// counts them (HoldsMoreMarkers).
+bool WithinBindCap(const std::string& driverSql, MarkerReader reader, std::string& error);
+
 // The values for the statement's bind variables, in the order of the
 // variables; false with the error text when a variable finds no parameter
-// or the statement holds more than kMostBindValues variables and raw "?"
-// markers together.
-bool BindValuesOf(const CSqlStatement& statement, int dateFormat, DateBinding dates,
-                  std::vector<CBindValue>& out, std::string& error);
+// or the statement is not WithinBindCap.
+bool BindValuesOf(const CSqlStatement& statement, MarkerReader reader, int dateFormat,
+                  DateBinding dates, std::vector<CBindValue>& out, std::string& error);

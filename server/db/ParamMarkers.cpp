@@ -60,8 +60,11 @@ size_t DollarTag(const std::string& s, size_t i) {
 // psqlODBC's reading: words run on over letters, digits, "_" and "$" (so
 // "a$$" opens nothing); '...' takes backslash escapes after an E, or
 // everywhere when the connection's strings are not standard-conforming;
-// "$tag$ ... $tag$", "...", "--" lines and nested "/* */".
-size_t CountAsPsqlOdbc(const std::string& s, bool backslashEverywhere) {
+// "$tag$ ... $tag$", "...", "--" lines and nested "/* */". Its count of
+// markers reads "/*/" as an open comment, as PostgreSQL does; its
+// converter, which numbers them, opens a comment at the "/" and reads the
+// "*" again, so that "/*/" closes it at once.
+size_t CountAsPsqlOdbc(const std::string& s, bool backslashEverywhere, bool converter) {
     const size_t n = s.size();
     size_t count = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -95,7 +98,7 @@ size_t CountAsPsqlOdbc(const std::string& s, bool backslashEverywhere) {
             if (i == std::string::npos) return count;
         } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
             int level = 1;
-            for (i += 2; i < n && level > 0; ++i) {
+            for (i += converter ? 1 : 2; i < n && level > 0; ++i) {
                 if (s.compare(i, 2, "/*") == 0) {
                     ++level;
                     ++i;
@@ -113,11 +116,16 @@ size_t CountAsPsqlOdbc(const std::string& s, bool backslashEverywhere) {
 
 }  // namespace
 
-size_t CountParamMarkers(const std::string& sql) {
-    return std::max({CountAsSqlite(sql), CountAsPsqlOdbc(sql, false), CountAsPsqlOdbc(sql, true)});
+size_t CountParamMarkers(const std::string& sql, MarkerReader reader) {
+    if (reader == MarkerReader::kSqlite) return CountAsSqlite(sql);
+    const size_t psqlOdbc = std::max({CountAsPsqlOdbc(sql, false, false), CountAsPsqlOdbc(sql, true, false),
+                                      CountAsPsqlOdbc(sql, false, true), CountAsPsqlOdbc(sql, true, true)});
+    return reader == MarkerReader::kAny ? std::max(psqlOdbc, CountAsSqlite(sql)) : psqlOdbc;
 }
 
-bool HoldsMoreMarkers(const std::string& sql, size_t most) {
-    if (static_cast<size_t>(std::count(sql.begin(), sql.end(), '?')) <= most) return false;
-    return CountParamMarkers(sql) > most;
+bool HoldsMoreMarkers(const std::string& sql, size_t most, MarkerReader reader) {
+    const size_t marks = static_cast<size_t>(std::count(sql.begin(), sql.end(), '?'));
+    if (reader != MarkerReader::kSqlite && marks > kMostPsqlOdbcMarks) return true;
+    if (marks <= most) return false;
+    return CountParamMarkers(sql, reader) > most;
 }

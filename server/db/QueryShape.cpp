@@ -1,7 +1,6 @@
 #include "QueryShape.h"
 
 #include "CBindValue.h"
-#include "ParamMarkers.h"
 
 #include <cctype>
 #include <cerrno>
@@ -199,7 +198,8 @@ bool StartsWithSelect(const std::string& sql) {
     return false;
 }
 
-bool ShapeQuery(const std::string& sql, std::string& shape, std::vector<long long>& values) {
+bool ShapeQuery(const std::string& sql, MarkerReader reader, std::string& shape,
+                std::vector<long long>& values) {
     std::string out;
     std::vector<long long> found;
     out.reserve(sql.size());
@@ -253,7 +253,7 @@ bool ShapeQuery(const std::string& sql, std::string& shape, std::vector<long lon
     out.append(sql, copied, std::string::npos);
     // A "?" this reading takes for quoted text (in brackets, say) may be a
     // marker to the driver, counting with the shape's own.
-    if (HoldsMoreMarkers(out, kMostBindValues)) return false;
+    if (HoldsMoreMarkers(out, kMostBindValues, reader)) return false;
     shape.swap(out);
     values.swap(found);
     return true;

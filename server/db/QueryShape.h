@@ -5,14 +5,17 @@
 // list they name columns, after ORDER BY or GROUP BY a number is a column.
 #pragma once
 
+#include "ParamMarkers.h"
+
 #include <string>
 #include <vector>
 
 // False (shape and values untouched) when the text is not a single SELECT,
 // holds parameters of its own, or has no literal to replace, or when its
-// shape would hold more than kMostBindValues markers as a driver reads them
-// (such a query runs as written).
-bool ShapeQuery(const std::string& sql, std::string& shape, std::vector<long long>& values);
+// shape would hold more markers than kMostBindValues as the driver's reader
+// counts them (such a query runs as written).
+bool ShapeQuery(const std::string& sql, MarkerReader reader, std::string& shape,
+                std::vector<long long>& values);
 // False for a text of nothing but blanks, comments and semicolons.
 bool HoldsStatement(const std::string& sql);
 // True when the first word of the text (past blanks and comments) is SELECT.

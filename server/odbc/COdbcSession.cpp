@@ -5,6 +5,7 @@
 #include "CSqlStatement.h"
 #include "EscapeGuard.h"
 #include "LogWriter.h"
+#include "OperatorRuns.h"
 #include "QueryShape.h"
 
 #include <sqlite3.h>
@@ -117,6 +118,9 @@ bool COdbcSession::Logon(const CDbOptions& options, std::string& error) {
     if (!Connect(text, error)) return false;
     if (firstLogon) {
         m_driverKind = DriverKindOf(InfoText(SQL_DBMS_NAME), InfoText(SQL_DRIVER_NAME));
+        m_markers = m_driverKind == OdbcDriverKind::kSqlite ? MarkerReader::kSqlite
+                    : m_driverKind == OdbcDriverKind::kPsql ? MarkerReader::kPsqlOdbc
+                                                            : MarkerReader::kAny;
         const std::string full =
             WithDriverOptions(text, m_driverKind, DataSourceValue(text, "Timeout"));
         if (full != text && !Connect(full, error)) return false;
@@ -266,6 +270,10 @@ bool COdbcSession::NewStatement(std::unique_ptr<COdbcStatement>& stmt, std::stri
 }
 
 bool COdbcSession::DriverText(const std::string& sql, std::string& text, std::string& error) {
+    // Before the driver numbers the markers and PostgreSQL lexes the text,
+    // neither of which stops for a cancel.
+    if (!WithinBindCap(sql, m_markers, error) || (m_postgres && !WithinOperatorRunBound(sql, error)))
+        return false;
     if (m_noScan) {
         text = sql;
         return true;
@@ -311,7 +319,7 @@ std::unique_ptr<CDbCursor> COdbcSession::OpenQuery(const CSqlStatement& statemen
     std::string shape;
     std::vector<long long> shapeValues;
     if (options.commitType != 0 && rowLimit > 0 && statement.GetBindVars().empty() &&
-        ShapeQuery(text, shape, shapeValues)) {
+        ShapeQuery(text, m_markers, shape, shapeValues)) {
         if (std::unique_ptr<CDbCursor> cursor = RunShaped(shape, shapeValues, options, rowLimit))
             return cursor;
         if (TimedOut() || !m_connected) {
@@ -321,7 +329,8 @@ std::unique_ptr<CDbCursor> COdbcSession::OpenQuery(const CSqlStatement& statemen
         }
     }
     std::vector<CBindValue> values;
-    if (!BindValuesOf(statement, options.dateFormat, DateBinding::kByDateFormat, values, error))
+    if (!BindValuesOf(statement, m_markers, options.dateFormat, DateBinding::kByDateFormat, values,
+                      error))
         return nullptr;
     std::unique_ptr<COdbcStatement> stmt;
     if (!NewStatement(stmt, error)) return nullptr;
@@ -373,7 +382,8 @@ bool COdbcSession::PrepareBound(const CSqlStatement& statement, const CDbOptions
                                 std::vector<CBindValue>& values, std::string& error) {
     m_lost = false;
     if (!DriverText(statement.GetDriverSql(), text, error) ||
-        !BindValuesOf(statement, options.dateFormat, DateBinding::kByDateFormat, values, error) ||
+        !BindValuesOf(statement, m_markers, options.dateFormat, DateBinding::kByDateFormat, values,
+                      error) ||
         !NewStatement(stmt, error))
         return false;
     if (OdbcOk(stmt->Prepare(text)) && OdbcOk(stmt->BindParams(values))) return true;

@@ -87,7 +87,9 @@ private:
     void DropConnection();
     SQLRETURN ApplyCommitMode(const CDbOptions& options);
     bool EndTransaction(bool commit, std::string& error);
-    // The statement text as the driver gets it; see GuardEscapes.
+    // The statement text as the driver gets it (see GuardEscapes); false
+    // with the error for one past the bind cap or, over PostgreSQL, past
+    // the bound on runs of operator characters.
     bool DriverText(const std::string& sql, std::string& text, std::string& error);
     bool TimedOut() const;
     // A new statement of the text with its values bound (text and values
@@ -104,6 +106,7 @@ private:
     COdbcLogin m_login;
     std::string m_connectText;  // with the driver's options, once known
     OdbcDriverKind m_driverKind = OdbcDriverKind::kOther;
+    MarkerReader m_markers = MarkerReader::kAny;  // how the driver finds "?" markers
     COdbcWatchdog::CWatch m_watch;
     bool m_main;
     COdbcEnv m_env;

@@ -184,7 +184,8 @@ std::string CSqliteSession::ErrorText() const {
 bool CSqliteSession::PrepareBound(const CSqlStatement& statement, CSqliteStmt& stmt,
                                   std::string& error) {
     std::vector<CBindValue> values;
-    if (!BindValuesOf(statement, 0, DateBinding::kAsWritten, values, error)) return false;
+    if (!BindValuesOf(statement, MarkerReader::kSqlite, 0, DateBinding::kAsWritten, values, error))
+        return false;
     if (!stmt.Prepare(m_db.Get(), statement.GetDriverSql().c_str(), nullptr, error)) return false;
     if (!stmt.IsOpen()) {
         error = "no SQL statement";
@@ -204,13 +205,13 @@ bool CSqliteSession::PrepareBound(const CSqlStatement& statement, CSqliteStmt& s
 bool CSqliteSession::PrepareQuery(const CSqlStatement& statement, CSqliteStmt& stmt,
                                   std::string& key, std::string& error) {
     key.clear();
-    // Too many markers for any reader: refused there, as on every back end.
+    // Too many markers: refused there, as on every back end.
     if (!statement.GetBindVars().empty() ||
-        HoldsMoreMarkers(statement.GetDriverSql(), kMostBindValues))
+        HoldsMoreMarkers(statement.GetDriverSql(), kMostBindValues, MarkerReader::kSqlite))
         return PrepareBound(statement, stmt, error);
     std::vector<long long> values;
     std::string shape;
-    const bool shaped = ShapeQuery(statement.GetDriverSql(), shape, values);
+    const bool shaped = ShapeQuery(statement.GetDriverSql(), MarkerReader::kSqlite, shape, values);
     const std::string& text = shaped ? shape : statement.GetDriverSql();
     if (m_cache.Take(text, stmt) ||
         (stmt.Prepare(m_db.Get(), text.c_str(), nullptr, error) && stmt.IsOpen())) {
@@ -248,7 +249,8 @@ void CSqliteSession::EndQuery(std::unique_ptr<CDbCursor> cursor, bool, bool, con
 bool CSqliteSession::Execute(const CSqlStatement& statement, const CDbOptions&,
                              std::string& error) {
     std::vector<CBindValue> values;
-    if (!BindValuesOf(statement, 0, DateBinding::kAsWritten, values, error)) return false;
+    if (!BindValuesOf(statement, MarkerReader::kSqlite, 0, DateBinding::kAsWritten, values, error))
+        return false;
     // Every statement of the text, each binding the variables it holds in turn.
     const std::string& sql = statement.GetDriverSql();
     const char* text = sql.c_str();

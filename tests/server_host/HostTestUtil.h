@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
@@ -27,6 +28,16 @@ inline std::string ReadAll(const std::string& path) {
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The most pieces a text (a request body) may hold within limit bytes, when
+// size(n), its size with n pieces, grows by about the same with each piece.
+inline int MostPiecesWithin(const std::function<size_t(int)>& size, size_t limit) {
+    const double low = static_cast<double>(size(1));
+    const double perPiece = (static_cast<double>(size(1001)) - low) / 1000;
+    int most = static_cast<int>((static_cast<double>(limit) - low) / perPiece);
+    while (most > 1 && size(most) > limit) most = most * 99 / 100;
+    return most;
 }
 
 // What a shell command prints on standard output.

@@ -101,51 +101,72 @@ TEST_P(ManyValuesTest, BoundParametersUpToTheLimitAndRefusedPastIt) {
 
 // Raw "?" markers bind nothing, yet the driver counts them as parameters
 // (psqlODBC crashed past 32767 of them): they count with the bound values
-// under the same cap, wherever a driver's reading of quotes and comments
-// finds them. Marks inside a literal or a comment are text.
+// under the same cap, wherever the reading of quotes and comments of the
+// back end's driver finds them (SQLite's under lumenolite and the SQLite
+// ODBC driver, psqlODBC's over PostgreSQL). Marks inside a literal or a
+// comment are text, but psqlODBC takes no more "?" characters than it can
+// number, wherever they stand.
 TEST_P(ManyValuesTest, RawMarkersCountWithTheBoundValues) {
+    const bool postgres = GetParam() == "LumenoPg";
     const std::string refused = "-1|the statement holds more than 4096 bind variables";
     const auto in = [](const std::string& list) {
         return "select count(*) as n from t_bug where BG_BUG_ID in (" + list + ")";
     };
+    const auto summary = [](const std::string& value) {
+        return "select count(*) as n from t_bug where BG_SUMMARY = " + value;
+    };
     const struct {
         std::string what;
         std::string sql;
-        bool over;  // past the cap
+        bool over;    // past the cap over SQLite
+        bool overPg;  // past the cap over psqlODBC
     } cases[] = {
-        {"1000 markers", in(Repeat("?", 1000, ",")), false},
-        {"4096 markers", in(Repeat("?", 4096, ",")), false},
-        {"4097 markers", in(Repeat("?", 4097, ",")), true},
-        {"40000 markers", in(Repeat("?", 40000, ",")), true},
+        {"1000 markers", in(Repeat("?", 1000, ",")), false, false},
+        {"4096 markers", in(Repeat("?", 4096, ",")), false, false},
+        {"4097 markers", in(Repeat("?", 4097, ",")), true, true},
+        {"40000 markers", in(Repeat("?", 40000, ",")), true, true},
         {"2048 dates and 2048 markers",
-         in(Repeat("{2008-01-01}", 2048, ",") + "," + Repeat("?", 2048, ",")), false},
+         in(Repeat("{2008-01-01}", 2048, ",") + "," + Repeat("?", 2048, ",")), false, false},
         {"2048 dates and 2049 markers",
-         in(Repeat("{2008-01-01}", 2048, ",") + "," + Repeat("?", 2049, ",")), true},
-        // Hidden from a reader that knows only plain quotes and flat
-        // comments, seen by PostgreSQL's: a backslash escape, a dollar
-        // quote, a nested comment, each followed by markers.
-        {"after an escape string", in("E'\\'', " + Repeat("?", 40000, ",") + " --'"), true},
-        {"after a dollar quote", in("$$'$$, " + Repeat("?", 40000, ",") + " --'"), true},
-        {"after a nested comment", in("/* /* */ ' */ " + Repeat("?", 40000, ",") + " --'"), true},
-        // Markers in brackets, quoted to SQLite, beside a literal the
+         in(Repeat("{2008-01-01}", 2048, ",") + "," + Repeat("?", 2049, ",")), true, true},
+        // Hidden from SQLite in what it takes for a literal or a comment,
+        // seen by psqlODBC: after a backslash escape, a dollar quote, a
+        // nested comment.
+        {"after an escape string", in("E'\\'', " + Repeat("?", 40000, ",") + " --'"), false, true},
+        {"after a dollar quote", in("$$'$$, " + Repeat("?", 40000, ",") + " --'"), false, true},
+        {"after a nested comment", in("/* /* */ ' */ " + Repeat("?", 40000, ",") + " --'"), false, true},
+        // "/*/" opens a comment to SQLite and PostgreSQL; psqlODBC's
+        // converter closes it again at once and numbers what follows.
+        {"5000 after /*/", in("1 /*/ " + Repeat("?", 5000, ",") + " */"), false, true},
+        {"40000 after /*/", in("1 /*/ " + Repeat("?", 40000, ",") + " */"), false, true},
+        // Markers in brackets, quoted to SQLite only, beside a literal the
         // server would bind.
         {"in brackets beside a bound literal",
          "select count(*) as n from t_bug where BG_BUG_ID = 1 or BG_SUMMARY = [" +
              Repeat("?", 40000, ",") + "]",
-         true},
-        // Text, not markers.
-        {"in a literal",
-         "select count(*) as n from t_bug where BG_SUMMARY = '" + std::string(40000, '?') + "'", false},
+         false, true},
+        {"5000 in brackets", summary("[" + Repeat("?", 5000, " ") + "]"), false, true},
+        // Markers to SQLite, a dollar-quoted literal to PostgreSQL.
+        {"5000 in a dollar quote", summary("$$" + Repeat("?", 5000, " ") + "$$"), true, false},
+        // A backslash ends a literal where strings conform to the standard
+        // and escapes the quote where they do not: psqlODBC may read either.
+        {"5000 after a literal ending in a backslash",
+         summary("'C:\\' or BG_SUMMARY = '" + Repeat("?", 5000, " ") + "'"), false, true},
+        // Text, not markers, up to what psqlODBC numbers.
+        {"5000 in a literal", summary("'" + Repeat("?", 5000, " ") + "'"), false, false},
+        {"32767 in a literal", summary("'" + Repeat("?", 32767, " ") + "'"), false, false},
+        {"32768 in a literal", summary("'" + Repeat("?", 32768, " ") + "'"), false, true},
+        {"in a literal", summary("'" + std::string(40000, '?') + "'"), false, true},
         {"in comments",
          "select count(*) as n from t_bug -- " + std::string(40000, '?') + "\n/* " +
              std::string(40000, '?') + " */",
-         false},
+         false, true},
     };
     for (const auto& c : cases) {
         for (const char* cmd : {"select2", "select", "select_prepare", "exec_sql"}) {
             const std::string what = std::string(cmd) + " " + c.what;
             const std::string reply = Sql(cmd, c.sql);
-            if (c.over)
+            if (postgres ? c.overPg : c.over)
                 EXPECT_EQ(reply.substr(0, 300), refused) << what;
             else
                 EXPECT_NE(reply.substr(0, 300), refused) << what;
@@ -154,7 +175,11 @@ TEST_P(ManyValuesTest, RawMarkersCountWithTheBoundValues) {
         }
     }
     // Text with marks runs as any other.
-    EXPECT_EQ(Sql("select2", cases[10].sql), "n\n0\n");
+    for (const auto& c : cases) {
+        if (c.what.find("in a literal") != std::string::npos && !(postgres ? c.overPg : c.over)) {
+            EXPECT_EQ(Sql("select2", c.sql), "n\n0\n") << c.what;
+        }
+    }
 }
 
 // A paged query gives at most 10000 rows a batch, whatever count asks:
@@ -174,6 +199,49 @@ TEST_P(ManyValuesTest, ABatchOfAPagedQueryHoldsAtMostTenThousandRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ManyValuesTest, AllPrograms());
+
+// Over a data source whose client encoding is SJIS, GBK or BIG5, psqlODBC
+// reads a byte after a lead byte as part of one character, a backslash too:
+// a character ending in such a byte before "\'" ends the literal for
+// psqlODBC, though the escape string goes on for PostgreSQL and for every
+// reading of the server. Markers behind it are refused past what psqlODBC
+// numbers; fewer get the driver's error, and the server serves on.
+TEST(MultibyteDataSourceTest, MarkersBehindATrailByteAreRefusedPastWhatTheDriverNumbers) {
+    SKIP_UNLESS_RUNNABLE("LumenoPg");
+    const struct {
+        const char* encoding;
+        const char* character;  // UTF-8 whose last byte is a lead byte there
+    } cases[] = {{"SJIS", "\xC3\x81"}, {"GBK", "\xE3\x81\x81"}, {"BIG5", "\xE3\x81\xA1"}};
+    const std::string refused = "-1|the statement holds more than 4096 bind variables";
+    for (const auto& c : cases) {
+        std::string failure;
+        auto server = StartSeeded("LumenoPg", {}, failure,
+                                  {{"ConnSettings", std::string("set client_encoding to '") + c.encoding + "'"}});
+        ASSERT_TRUE(server) << failure;
+        const std::string sid = server->Command("web_login", "account=admin&password=secret");
+        ASSERT_EQ(sid.find("-1"), std::string::npos) << sid;
+        for (int markers : {40000, 5000}) {
+            std::string list;
+            for (int i = 0; i < markers; ++i) list += i ? ",?" : "?";
+            const std::string sql = std::string("select E'") + c.character + "\\' [ " + list + " ] --' as n";
+            for (const char* cmd : {"select2", "select_prepare", "exec_sql"}) {
+                const std::string what =
+                    std::string(c.encoding) + " " + cmd + " " + std::to_string(markers) + " markers";
+                const CHttpReply reply = server->Post(
+                    std::string("/Lumeno/") + cmd,
+                    "session_id=" + sid + "&sql=" + CServerFixture::Escape(CServerFixture::Encode(sql)));
+                if (markers > 32767)
+                    EXPECT_EQ(reply.body.substr(0, 300), refused) << what << ": " << reply.error;
+                else
+                    EXPECT_EQ(reply.body.substr(0, 3), "-1|") << what << ": " << reply.body.substr(0, 200);
+                ASSERT_TRUE(server->IsRunning()) << what;
+                EXPECT_EQ(server->Command("select2", "sql=" + CServerFixture::Encode("select 1 as n"), sid),
+                          "n\n1\n")
+                    << what;
+            }
+        }
+    }
+}
 
 // The typed values exec_sql_prepare keeps for a session: at most 4096 of
 // them, and of a size bounded for each session and for all of them

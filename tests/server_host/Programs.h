@@ -19,14 +19,17 @@ inline auto AllPrograms() { return ::testing::Values("lumenolite", "Lumeno", "Lu
         if (!missing_.empty()) GTEST_SKIP() << missing_;                   \
     } while (0)
 
-// A started server of the program with auth=1, the seed tables and these
-// [common] keys; null when it did not start (the reason in failure).
+// A started server of the program with auth=1, the seed tables, these
+// [common] keys and (for Lumeno) these lines of its data source; null when
+// it did not start (the reason in failure).
 inline std::unique_ptr<CServerFixture> StartSeeded(const std::string& program,
                                                    const std::map<std::string, std::string>& common,
-                                                   std::string& failure) {
+                                                   std::string& failure,
+                                                   const std::map<std::string, std::string>& dataSource = {}) {
     auto server = std::make_unique<CServerFixture>(program);
     server->SetIni("common", "auth", "1");
     for (const auto& kv : common) server->SetIni("common", kv.first, kv.second);
+    for (const auto& kv : dataSource) server->SetDataSourceValue(kv.first, kv.second);
     if (!server->Prepare() || !server->RunSql(SeedSql())) {
         failure = "cannot prepare the program folder";
         return nullptr;

@@ -1,13 +1,17 @@
 // Statement texts of every shape a client controls, each repeated to sizes
-// up to the largest request the server takes, against Lumeno over psqlODBC:
-// every one gets a reply (a result or an error) within the client's 30 s,
-// and the server lives on and serves the next request.
+// up to the largest request the server takes, against Lumeno over psqlODBC,
+// on a data source of the UTF-8 client encoding and on one of a multibyte
+// encoding whose characters may end in a backslash byte: every one gets a
+// reply (a result or an error) within the client's 30 s, and the server
+// lives on and serves the next request.
+#include "HostTestUtil.h"
 #include "Programs.h"
 #include "ServerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 
 namespace {
@@ -44,6 +48,13 @@ void PrintTo(const CShape& shape, std::ostream* out) { *out << shape.name; }
 const CShape kShapes[] = {
     {"RawMarkers",
      [](int n) { return "select count(*) as n from t_bug where BG_BUG_ID in (" + Repeat("?", n, ",") + ")"; }},
+    // A comment to PostgreSQL, closed again at once by psqlODBC's converter.
+    {"MarkersAfterSlashStarSlash", [](int n) { return "select 1 as n /*/ " + Repeat("?", n, ",") + " */"; }},
+    // An escape string to PostgreSQL; where the client encoding is SJIS,
+    // the bytes 0x81 and 0x5C (a backslash) are one character to psqlODBC,
+    // the quote after them ends the literal, and what follows are markers.
+    {"MarkersBehindATrailByte",
+     [](int n) { return "select E'\xC3\x81\\' [ " + Repeat("?", n, ",") + " ] --' as n"; }},
     {"NestedParentheses", [](int n) { return "select " + Nest("(", "1", ")", n) + " as n"; }},
     {"Statements", [](int n) { return Repeat("select 1 as n", n, ";"); }},
     {"FnEscapes", [](int n) { return "select " + Repeat("{fn ucase('a')}", n, " || ") + " as v"; }},
@@ -89,10 +100,17 @@ const CShape kShapes[] = {
 // One shape a test, so that the shapes run beside each other.
 class StatementShapesTest : public ::testing::TestWithParam<CShape> {
 protected:
+    // The client encoding the data source sets (psqlODBC reads the text in
+    // it), empty for the fixture's UTF8.
+    virtual std::string ClientEncoding() const { return std::string(); }
     void SetUp() override {
         SKIP_UNLESS_RUNNABLE("LumenoPg");
         std::string failure;
-        server = StartSeeded("LumenoPg", {{"max_request_kb", std::to_string(kMaxRequestKb)}}, failure);
+        std::map<std::string, std::string> dataSource;
+        if (!ClientEncoding().empty())
+            dataSource["ConnSettings"] = "set client_encoding to '" + ClientEncoding() + "'";
+        server = StartSeeded("LumenoPg", {{"max_request_kb", std::to_string(kMaxRequestKb)}}, failure,
+                             dataSource);
         ASSERT_TRUE(server) << failure;
         sid = server->Command("web_login", "account=admin&password=secret");
         ASSERT_EQ(sid.find("-1"), std::string::npos) << sid;
@@ -108,18 +126,17 @@ protected:
         std::vector<int> counts;
         for (int n : {1, 1000, 32768})
             if (Body(shape.sql(n)).size() <= limit) counts.push_back(n);
-        const double low = static_cast<double>(Body(shape.sql(1)).size());
-        const double perPiece = (static_cast<double>(Body(shape.sql(1001)).size()) - low) / 1000;
-        int most = static_cast<int>((limit - low) / perPiece);
-        while (most > counts.back() && Body(shape.sql(most)).size() > limit) most = most * 99 / 100;
+        const int most = MostPiecesWithin([&](int n) { return Body(shape.sql(n)).size(); },
+                                          static_cast<size_t>(limit));
         if (most > counts.back()) counts.push_back(most);
         return counts;
     }
+    void EveryCountGetsAReply();
     std::unique_ptr<CServerFixture> server;
     std::string sid;
 };
 
-TEST_P(StatementShapesTest, EveryCountGetsAReplyAndTheServerLives) {
+void StatementShapesTest::EveryCountGetsAReply() {
     const CShape& shape = GetParam();
     for (int count : Counts(shape)) {
         const std::string body = Body(shape.sql(count));
@@ -139,7 +156,18 @@ TEST_P(StatementShapesTest, EveryCountGetsAReplyAndTheServerLives) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, StatementShapesTest, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<CShape>& info) { return std::string(info.param.name); });
+TEST_P(StatementShapesTest, EveryCountGetsAReplyAndTheServerLives) { EveryCountGetsAReply(); }
+
+class StatementShapesOverSjisTest : public StatementShapesTest {
+protected:
+    std::string ClientEncoding() const override { return "SJIS"; }
+};
+
+TEST_P(StatementShapesOverSjisTest, EveryCountGetsAReplyAndTheServerLives) { EveryCountGetsAReply(); }
+
+std::string ShapeName(const ::testing::TestParamInfo<CShape>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, StatementShapesTest, ::testing::ValuesIn(kShapes), ShapeName);
+INSTANTIATE_TEST_SUITE_P(Shapes, StatementShapesOverSjisTest, ::testing::ValuesIn(kShapes), ShapeName);
 
 }  // namespace

@@ -1,0 +1,94 @@
+// Statement texts that PostgreSQL's lexer reads in a time growing with the
+// square of their length, where no cancel reaches it: runs of operator
+// characters from which it takes comment starts (nested or not, closed or
+// not) or operators one at a time, reading the rest of the run again for
+// each. At the largest request, on every back end, each gets its reply
+// (refused or run) within the client's 30 s, and the next user's write
+// then finds the shared connection free: it is answered within
+// query_timeout and a second. So are their linear neighbours.
+#include "HostTestUtil.h"
+#include "Programs.h"
+#include "ServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const int kQueryTimeout = 2;
+const int kMaxRequestKb = 2048;  // the default: the largest request
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string text;
+    text.reserve(piece.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+const struct {
+    const char* what;
+    std::function<std::string(int)> sql;  // the text holding count pieces
+} kShapes[] = {
+    {"nested comment starts, unclosed", [](int n) { return "select 1 as n " + Repeat("/*", n); }},
+    {"nested comments, closed",
+     [](int n) { return "select 1 as n " + Repeat("/*", n) + Repeat("*/", n); }},
+    {"nested comments apart", [](int n) { return "select 1 as n " + Repeat("/* ", n) + Repeat("*/ ", n); }},
+    {"repeated comments", [](int n) { return "select 1 as n " + Repeat("/**/", n); }},
+    {"comment ends and starts in a comment", [](int n) { return "select 1 as n /* " + Repeat("*/*", n); }},
+    {"comment starts behind operators", [](int n) { return "select 1 as n /* " + Repeat("+/*", n); }},
+    {"comment starts between quotes", [](int n) { return "select 1 as n " + Repeat("'/*", n); }},
+    {"unary signs", [](int n) { return "select " + Repeat("+", n) + "1 as n"; }},
+    {"alternating signs", [](int n) { return "select " + Repeat("+-", n) + "1 as n"; }},
+    {"comment starts in a literal", [](int n) { return "select '" + Repeat("/*", n) + "' as n"; }},
+    {"comment starts in a dollar quote", [](int n) { return "select $$" + Repeat("/*", n) + "$$ as n"; }},
+    {"comment starts after an escape string",
+     [](int n) { return "select E'\\'' as v, 1 as n " + Repeat("/*", n); }},
+    {"operators in a line comment", [](int n) { return "select 1 as n -- " + Repeat("+/*", n); }},
+};
+
+class OperatorRunsTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        SKIP_UNLESS_RUNNABLE(GetParam());
+        std::string failure;
+        server = StartSeeded(GetParam(), {{"query_timeout", std::to_string(kQueryTimeout)}}, failure);
+        ASSERT_TRUE(server) << failure;
+        for (std::string* sid : {&sender, &writer}) {
+            *sid = server->Command("web_login", "account=admin&password=secret");
+            ASSERT_EQ(sid->find("-1"), std::string::npos) << *sid;
+        }
+    }
+    std::string Body(const std::string& sid, const std::string& sql) const {
+        return "session_id=" + sid + "&sql=" + CServerFixture::Escape(CServerFixture::Encode(sql));
+    }
+    std::unique_ptr<CServerFixture> server;
+    std::string sender, writer;
+};
+
+TEST_P(OperatorRunsTest, TheLargestRequestLeavesTheConnectionInTime) {
+    int written = 0;
+    for (const auto& shape : kShapes) {
+        const std::string sql = shape.sql(MostPiecesWithin(
+            [&](int n) { return Body(sender, shape.sql(n)).size(); }, kMaxRequestKb * 1024 - 1024));
+        for (const char* cmd : {"exec_sql", "select2"}) {
+            const std::string what = std::string(cmd) + " " + shape.what;
+            const CHttpReply reply = server->Post(std::string("/Lumeno/") + cmd, Body(sender, sql));
+            EXPECT_TRUE(reply.ok && reply.status == 200) << what << ": " << reply.error;
+            const std::string next = "update t_bug set BG_DESCRIPTION = 'w" + std::to_string(++written) + "'";
+            const auto start = std::chrono::steady_clock::now();
+            const CHttpReply write = server->Post("/Lumeno/exec_sql", Body(writer, next));
+            const double seconds = SecondsSince(start);
+            EXPECT_EQ(write.body, "success") << what << ": " << write.error;
+            EXPECT_LE(seconds, kQueryTimeout + 1.0) << what << ": " << reply.body.substr(0, 200);
+            ASSERT_TRUE(server->IsRunning()) << what;
+        }
+    }
+    EXPECT_EQ(server->Command("select2", "sql=" + CServerFixture::Encode("select BG_DESCRIPTION as c from t_bug"),
+                              writer),
+              "c\nw" + std::to_string(written) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, OperatorRunsTest, AllPrograms());
+
+}  // namespace
