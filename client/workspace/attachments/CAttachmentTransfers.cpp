@@ -180,8 +180,13 @@ void CAttachmentTransfers::SetWaitCursor(bool on)
 void CAttachmentTransfers::Connect()
 {
     if (m_connected || IsBusy()) return;
-    // The worker opens the session before any piece.
-    Run([](CFtpSession&, Outcome&) { return 0; }, nullptr);
+    // The worker opens the session before any piece. An action queues no
+    // piece behind this one (it finds the page busy), and says its own
+    // failure to connect itself, so each failure is said once.
+    Run([](CFtpSession&, Outcome&) { return 0; },
+        [this](const Outcome& outcome) {
+            if (outcome.result < 0) m_context.ShowMessage(outcome.error);
+        });
 }
 
 void CAttachmentTransfers::Upload(const QString& localPath, const QString& name, int bugId, bool deleteLocal)

@@ -51,8 +51,8 @@ public:
     bool IsHolding() const { return m_holding; }
     const std::vector<SentFile>& Waiting() const { return m_waiting; }
 
-    // Opens the session unless it is open or work runs. Says nothing: the
-    // next transfer says what fails.
+    // Opens the session unless it is open or work runs; a site that cannot
+    // be reached is said, in the session's words, once the worker knows.
     void Connect();
     // A local file onto the FTP site under a temporary name, then given the
     // name of bugId's attachment and recorded (holding: kept waiting);
