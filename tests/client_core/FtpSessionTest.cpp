@@ -1,5 +1,4 @@
-// The FTP session against a real loopback FTP server (pyftpdlib), and the
-// deletion of a defect's attachment files through the context.
+// The FTP session against a real loopback FTP server (pyftpdlib).
 #include "AttachmentNames.h"
 #include "CFtpSession.h"
 #include "ClientFixtures.h"
@@ -328,60 +327,6 @@ TEST(AttachmentNamesTest, NamesAreReducedToAPlainFileName) {
     EXPECT_TRUE(IsPlainFileName(temp));
     EXPECT_NE(AttachmentTempName(), temp);
     EXPECT_EQ(AttachFolderFile("/attach/", temp), "/attach/" + temp);
-}
-
-// DeleteBugAttachmentFiles with the FTP account of the server's user
-// configuration and a real lumenolite.
-class AttachmentFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!CFtpServerFixture::Missing().empty()) GTEST_SKIP() << CFtpServerFixture::Missing();
-        ASSERT_TRUE(m_ftp.Start()) << m_ftp.Output();
-        m_ftp.MakeFolder("attach");
-        const std::string config = "ftp_user=zentry\nftp_pass=secret\nftp_port=" + std::to_string(m_ftp.Port()) +
-                                   "\nattach_path=/attach\nclient_version=1.0\n";
-        ASSERT_TRUE(m_server.Start(true,
-                                   "insert into t_bug_attach(BG_BUG_ID,FILE_NAME,FILE_TIME,FILE_SIZE,UPLOAD_USER,"
-                                   "PRJ_NAME) values(12,'a.doc','2008-01-01 00:00:00',1.5,'admin','Demo'),"
-                                   "(12,'中文 b.txt','2008-01-01 00:00:00',1,'admin','Demo'),"
-                                   "(12,'../escape.txt','2008-01-01 00:00:00',1,'admin','Demo');",
-                                   config.c_str()));
-        CSettingsValues values;
-        values.port = m_server.Port();
-        m_client = std::make_unique<CTestContext>(values);
-        QString why;
-        ASSERT_TRUE(m_client->LogIn(m_answerer, why)) << why.toStdString();
-        ASSERT_EQ(m_client->context.m_ftpPort, m_ftp.Port());
-    }
-    CFtpServerFixture m_ftp;
-    CDemoServer m_server;
-    CModalAnswerer m_answerer;
-    std::unique_ptr<CTestContext> m_client;
-};
-
-TEST_F(AttachmentFilesTest, DeletesTheDefectsFilesOnly) {
-    for (const char* name : {"attach/12_a.doc", "attach/12_中文 b.txt", "attach/13_a.doc", "attach/12_other.doc",
-                             "escape.txt"})
-        ASSERT_TRUE(m_ftp.WriteFile(name, "x"));
-    EXPECT_EQ(m_client->context.DeleteBugAttachmentFiles(12), 1);
-    EXPECT_FALSE(m_ftp.Exists("attach/12_a.doc"));
-    EXPECT_FALSE(m_ftp.Exists("attach/12_中文 b.txt"));
-    EXPECT_TRUE(m_ftp.Exists("attach/13_a.doc"));
-    EXPECT_TRUE(m_ftp.Exists("attach/12_other.doc"));
-    EXPECT_TRUE(m_ftp.Exists("escape.txt"));
-    // Rows whose files are already gone still count.
-    EXPECT_EQ(m_client->context.DeleteBugAttachmentFiles(12), 1);
-    EXPECT_EQ(m_client->context.DeleteBugAttachmentFiles(13), 0);
-    EXPECT_TRUE(m_answerer.m_texts.isEmpty()) << m_answerer.Joined().toStdString();
-}
-
-TEST_F(AttachmentFilesTest, UnreachableSiteIsReportedAndGivesZero) {
-    m_ftp.WriteFile("attach/12_a.doc", "x");
-    m_client->context.m_ftpPass = "wrong";
-    EXPECT_EQ(m_client->context.DeleteBugAttachmentFiles(12), 0);
-    EXPECT_TRUE(m_client->context.m_lastMessage.startsWith("Cannot open host: "))
-        << m_client->context.m_lastMessage.toStdString();
-    EXPECT_TRUE(m_ftp.Exists("attach/12_a.doc"));
 }
 
 }  // namespace

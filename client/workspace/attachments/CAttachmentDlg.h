@@ -57,8 +57,9 @@ public:
     // Rows listed: the editor sets BG_ATTACHMENT by it.
     int RowCount() const;
     // Starts opening the FTP session unless it is open or busy with a
-    // transfer, without waiting for the site and saying nothing: the next
-    // transfer says what fails. 1 when connected.
+    // transfer, without waiting for the site; a site that cannot be reached
+    // is said when the worker knows (also after the page has gone). 1 when
+    // connected.
     int Connect();
     void LoadList();
     void UpdateButtons();

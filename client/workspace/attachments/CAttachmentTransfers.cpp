@@ -180,8 +180,13 @@ void CAttachmentTransfers::SetWaitCursor(bool on)
 void CAttachmentTransfers::Connect()
 {
     if (m_connected || IsBusy()) return;
-    // The worker opens the session before any piece.
-    Run([](CFtpSession&, Outcome&) { return 0; }, nullptr);
+    // The worker opens the session before any piece. An action queues no
+    // piece behind this one (it finds the page busy), and says its own
+    // failure to connect itself, so each failure is said once.
+    Run([](CFtpSession&, Outcome&) { return 0; },
+        [this](const Outcome& outcome) {
+            if (outcome.result < 0) m_context.ShowMessage(outcome.error);
+        });
 }
 
 void CAttachmentTransfers::Upload(const QString& localPath, const QString& name, int bugId, bool deleteLocal)
@@ -336,7 +341,17 @@ void CAttachmentTransfers::Fetch(const std::string& remotePath, const QString& l
         [done](const Outcome& outcome) { done(outcome.result < 0 ? outcome.error : QString()); }, true);
 }
 
-void CAttachmentTransfers::Remove(const std::vector<SiteFile>& files)
+void CAttachmentTransfers::RemoveFiles(CAppContext& context, const std::vector<SiteFile>& files,
+                                       const QString& heading)
+{
+    if (files.empty()) return;
+    auto* transfers = new CAttachmentTransfers(context, false);
+    transfers->m_released = true;
+    transfers->Remove(files, heading);
+    transfers->Release();
+}
+
+void CAttachmentTransfers::Remove(const std::vector<SiteFile>& files, const QString& heading)
 {
     if (files.empty()) return;
     if (!m_released) SetWaitCursor(true);
@@ -361,12 +376,13 @@ void CAttachmentTransfers::Remove(const std::vector<SiteFile>& files)
             }
             return 0;
         },
-        [this, files, kept](const Outcome& outcome) {
+        [this, files, kept, heading](const Outcome& outcome) {
             // The site not reached: every file stays.
             if (outcome.result < 0)
                 for (const auto& file : files) *kept << file.first + QStringLiteral(": ") + outcome.error;
             if (!kept->isEmpty())
-                m_context.ShowMessage(m_context.Text(MsgFileNotRemoved) + '\n' + kept->join('\n'));
+                m_context.ShowMessage((heading.isEmpty() ? m_context.Text(MsgFileNotRemoved) : heading) + '\n' +
+                                      kept->join('\n'));
         });
 }
 

@@ -1,4 +1,5 @@
-// CAttachmentTransfers: what the attachments page does on the FTP site.
+// CAttachmentTransfers: what the attachments page (and the defect list's
+// Delete) does on the FTP site.
 // Every FTP command runs on a worker thread with a session of its own, one
 // piece of work at a time, so a site that stops answering never holds a
 // window; the GUI thread writes the rows, says what failed and starts the
@@ -51,8 +52,8 @@ public:
     bool IsHolding() const { return m_holding; }
     const std::vector<SentFile>& Waiting() const { return m_waiting; }
 
-    // Opens the session unless it is open or work runs. Says nothing: the
-    // next transfer says what fails.
+    // Opens the session unless it is open or work runs; a site that cannot
+    // be reached is said, in the session's words, once the worker knows.
     void Connect();
     // A local file onto the FTP site under a temporary name, then given the
     // name of bugId's attachment and recorded (holding: kept waiting);
@@ -62,8 +63,13 @@ public:
     // fetched), unless the page went meanwhile.
     void Fetch(const std::string& remotePath, const QString& localPath,
                std::function<void(const QString& error)> done);
-    // Removes files whose rows are gone; every file that stays is named.
-    void Remove(const std::vector<SiteFile>& files);
+    // Removes files whose rows are gone; every file that stays is named,
+    // under heading (by default: the attachment was removed from the
+    // defect, but not its file).
+    void Remove(const std::vector<SiteFile>& files, const QString& heading = QString());
+    // The same without a page: the work goes on in the background, ending
+    // no later than the context.
+    static void RemoveFiles(CAppContext& context, const std::vector<SiteFile>& files, const QString& heading);
     // Drops waiting files by name and removes them from the site.
     void DropWaiting(const QStringList& names);
     // The new defect is stored under bugId: the waiting files (and an upload

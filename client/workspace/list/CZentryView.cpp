@@ -1,6 +1,8 @@
 #include "CZentryView.h"
 
+#include "AttachmentNames.h"
 #include "CAppContext.h"
+#include "CAttachmentTransfers.h"
 #include "CDefectEditDlg.h"
 #include "CDefectFieldsDlg.h"
 #include "CDefectListGrid.h"
@@ -28,6 +30,7 @@ using namespace WorkspaceIds;
 namespace {
 
 constexpr int kPanelWidth = 165;
+constexpr int MsgDefectFilesNotRemoved = 4913;
 
 }  // namespace
 
@@ -354,23 +357,49 @@ bool CZentryView::DeleteSelectedDefect()
     }
     if (!m_context.AskYesNo(m_context.Text(MsgQuestion))) return false;
 
-    // Children go first, so that a failure never leaves rows of a defect
-    // that no longer exists.
+    // Rows go first, children before the defect, so that a failure never
+    // leaves rows of a defect that no longer exists, nor rows naming files
+    // that are gone. The files go afterwards, in the background.
     CResultSet attachments;
     const QString files = QStringLiteral("select FILE_NAME from t_bug_attach where bg_bug_id=%1").arg(id);
     if (m_context.RunSelect(files.toUtf8().constData(), attachments) < 0) return false;
-    if (attachments.GetRowCount() > 0 && !DeleteAttachmentFiles(id)) return false;
-    for (const QString& sql : CDefectSql::DeleteStatements(id))
-        if (!m_context.RunExec(sql.toUtf8().constData())) return false;
+    bool deleted = true;
+    for (const QString& sql : CDefectSql::DeleteStatements(id)) {
+        deleted = m_context.RunExec(sql.toUtf8().constData());
+        if (!deleted) break;
+    }
+    if (attachments.GetRowCount() > 0 && (deleted || !HasAttachmentRows(id))) RemoveAttachmentFiles(id, attachments);
+    if (!deleted) return false;
     RefreshList(m_lastSql);
     return true;
 }
 
-bool CZentryView::DeleteAttachmentFiles(int bugId)
+bool CZentryView::HasAttachmentRows(int bugId)
 {
-    // An FTP site that cannot be reached is shown; the defect goes anyway.
-    m_context.DeleteBugAttachmentFiles(bugId);
-    return true;
+    // A delete whose answer got lost may have been applied: the server says.
+    const QString sql = QStringLiteral("select count(*) from t_bug_attach where BG_BUG_ID=%1").arg(bugId);
+    CListString error;
+    m_context.SetBusy(1);
+    const long rows = m_context.m_http.SelectInt(sql.toUtf8().constData(), error);
+    m_context.SetBusy(0);
+    // Not known: the files stay.
+    return rows != 0;
+}
+
+void CZentryView::RemoveAttachmentFiles(int bugId, const CResultSet& attachments)
+{
+    const std::string folder = m_context.m_attachPath.toStdString();
+    std::vector<CAttachmentTransfers::SiteFile> files;
+    for (int row = 0; row < attachments.GetRowCount(); ++row) {
+        const std::string name = attachments.GetValueAt(row, 0).StdString();
+        const std::string path = AttachmentRemotePath(folder, bugId, name);
+        if (path.empty())
+            LogMessage("delete file error:not a plain file name: %s\n", name.c_str());
+        else
+            files.emplace_back(QString::fromStdString(name), path);
+    }
+    // What stays is said when the site has answered; nothing waits for it.
+    CAttachmentTransfers::RemoveFiles(m_context, files, m_context.Text(MsgDefectFilesNotRemoved).arg(bugId));
 }
 
 int CZentryView::CommandCheck(int commandId) const

@@ -17,6 +17,7 @@ class CQueryConditionDlg;
 class CQueryFieldsDlg;
 class CQuickEditDlg;
 class CQuickFilterDlg;
+class CResultSet;
 class CSplitterBar;
 class QMenu;
 class QTabWidget;
@@ -91,7 +92,10 @@ private:
     // Runs a command of the composition's table on this view.
     void RunOutsideCommand(int commandId);
     void DecorateRows(int first, int last);
-    bool DeleteAttachmentFiles(int bugId);
+    // Whether rows of the defect's attachments may still be on the server.
+    bool HasAttachmentRows(int bugId);
+    // Removes the files of the rows listed (FILE_NAME), whose rows are gone.
+    void RemoveAttachmentFiles(int bugId, const CResultSet& attachments);
     bool HasRight(int right) const;
     // Asks whether the panel's unsaved text may go; true when it went.
     bool DiscardEdits();

@@ -254,6 +254,8 @@ TEST_F(AttachmentPageTest, DeletingADefectRemovesItsFiles) {
     ASSERT_TRUE(view.DeleteSelectedDefect()) << m_answerer.Joined().toStdString();
     EXPECT_EQ(Value("select count(*) from t_bug where BG_BUG_ID=7"), "0");
     EXPECT_EQ(Count(7), "0");
+    // The files go in the background.
+    EXPECT_TRUE(WaitFor([&] { return ctx().m_background.children().isEmpty(); }));
     EXPECT_FALSE(s_ftp->Exists("attach/7_x.txt"));
     EXPECT_FALSE(s_ftp->Exists("attach/7_y z.txt"));
     EXPECT_TRUE(s_ftp->Exists("attach/8_x.txt"));

@@ -214,6 +214,52 @@ TEST_F(AttachmentPageTest, ASiteThatStopsAnsweringHoldsNoWindow) {
     ctx().m_ftpPort = s_ftp->Port();
 }
 
+// Modify opens the page's FTP session without waiting for the site: a site
+// that refuses the login, or none listening, is said once, in the
+// session's own words, and the save goes on (also after the editor has
+// closed).
+TEST_F(AttachmentPageTest, AFailedConnectAtModifyIsSaidOnce) {
+    const struct {
+        const char* title;
+        int bugId;
+        bool listening;
+    } cases[] = {{"a site that refuses the login", 308, true}, {"no site listening", 309, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        // A copy of demo defect 6, which has every field Modify needs.
+        ASSERT_TRUE(s_server->server->RunSql("CREATE TEMP TABLE copied AS SELECT * FROM t_bug WHERE BG_BUG_ID=6;"
+                                             "UPDATE copied SET BG_BUG_ID=" + std::to_string(c.bugId) + ";"
+                                             "INSERT INTO t_bug SELECT * FROM copied; DROP TABLE copied;"));
+        // The account of the context is zentry/secret.
+        CFtpServerFixture site("zentry", "another");
+        ASSERT_TRUE(site.Start()) << site.Output();
+        if (!c.listening) {
+            ASSERT_TRUE(site.Stop());
+        }
+        ctx().m_ftpPort = site.Port();
+        ctx().m_currentBugId = c.bugId;
+        m_answerer.m_texts.clear();
+        auto editor = std::make_unique<CDefectEditDlg>(ctx());
+        editor->show();
+        editor->FieldsPage()->Summary()->setText("modified while the site failed");
+        editor->ModifyButton()->click();
+        EXPECT_FALSE(editor->isVisible());
+        editor.reset();
+        // Until the page's work has ended and gone.
+        ASSERT_TRUE(WaitFor([&] { return ctx().m_background.children().isEmpty(); }, 30000));
+        QApplication::processEvents();
+        EXPECT_EQ(Value("select BG_SUMMARY from t_bug where BG_BUG_ID=" + std::to_string(c.bugId)),
+                  "modified while the site failed");
+        QStringList failures;
+        for (const QString& text : m_answerer.m_texts)
+            if (text != ctx().Text(4003)) failures << text;
+        EXPECT_TRUE(m_answerer.m_texts.contains(ctx().Text(4003))) << m_answerer.Joined().toStdString();
+        ASSERT_EQ(failures.size(), 1) << m_answerer.Joined().toStdString();
+        EXPECT_TRUE(failures[0].startsWith("Cannot open host: ")) << failures[0].toStdString();
+    }
+    ctx().m_ftpPort = s_ftp->Port();
+}
+
 // Open on a file that no program on this computer can show (xdg-open finds
 // none): the user is told so.
 TEST_F(AttachmentPageTest, OpeningAFileNoProgramCanShowSaysSo) {
