@@ -91,6 +91,8 @@ void COdbcSession::DropConnection() {
     for (COdbcCursorBase* cursor : m_cursors) cursor->Invalidate();
     m_cursors.clear();
     m_cache.Clear();
+    m_sqliteGuard.Release();
+    m_sqliteDb = nullptr;
     m_dbc.Reset();
     m_connected = false;
 }
@@ -155,7 +157,24 @@ bool COdbcSession::Logon(const CDbOptions& options, std::string& error) {
     m_noScan = true;
     probe.Allocate(m_dbc.Get(), 0, m_noScan);
     m_connected = true;
+    if (!GuardConnection(error)) {
+        DropConnection();
+        return false;
+    }
     m_everConnected = true;
+    return true;
+}
+
+bool COdbcSession::GuardConnection(std::string& error) {
+    if (m_dbms == "SQLite") {
+        if (!m_sqliteDb) {
+            error = "the ODBC driver of the SQLite data source \"" + m_login.server +
+                    "\" does not run on the server's SQLite library, so the statements of its "
+                    "users cannot be bounded; use the driver of the libsqliteodbc package";
+            return false;
+        }
+        m_sqliteGuard.Bind(m_sqliteDb);
+    }
     return true;
 }
 
@@ -167,12 +186,20 @@ bool COdbcSession::Connect(const std::string& text, std::string& error) {
     }
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnect(m_dbc.Get(), nullptr, Sqlc(text), SQL_NTS, out, sizeof out,
-                                          &outLength, SQL_DRIVER_NOPROMPT);
-    if (OdbcOk(rc)) {
+    bool connected = false;
+    // The SQLite driver opens its file on the process's SQLite library: that
+    // connection is kept, to be bounded once the data source is known.
+    m_sqliteDb = CaptureSqliteConnection(
+        [&] {
+            return OdbcOk(SQLDriverConnect(m_dbc.Get(), nullptr, Sqlc(text), SQL_NTS, out, sizeof out,
+                                           &outLength, SQL_DRIVER_NOPROMPT));
+        },
+        connected);
+    if (connected) {
         m_dbc.connected = true;
         return true;
     }
+    m_sqliteDb = nullptr;
     error = m_dbc.Diagnostics();
     if (error.empty()) error = "ODBC call failed";
     m_dbc.Reset();
@@ -243,6 +270,9 @@ void COdbcSession::Failure(const COdbcHandle& handle, std::string& message) {
         message = TimeLimitText(m_limitSeconds);
         return;
     }
+    // What the bounds of an SQLite connection refused says why.
+    const std::string refusal = m_sqliteGuard.Refusal();
+    if (!refusal.empty()) message = refusal;
     // psqlODBC reports a dropped connection as HY000; the driver's dead flag
     // tells it apart from a failing statement.
     if (handle.Type() != SQL_HANDLE_ENV && m_connected && m_dbc.IsOpen() &&
@@ -299,6 +329,7 @@ std::unique_ptr<CDbCursor> COdbcSession::OpenQuery(const CSqlStatement& statemen
                                                    const CDbOptions& options, int rowLimit,
                                                    std::string& error) {
     m_lost = false;
+    StartStatement();
     std::string text;
     if (!DriverText(statement.GetDriverSql(), text, error)) return nullptr;
     // The cap goes to the database: PostgreSQL then produces and sends no
@@ -384,19 +415,26 @@ bool COdbcSession::PrepareBound(const CSqlStatement& statement, const CDbOptions
 bool COdbcSession::Execute(const CSqlStatement& statement, const CDbOptions& options,
                            std::string& error) {
     m_cache.Clear();  // the statement may change the schema
+    StartStatement();
     std::unique_ptr<COdbcStatement> stmt;
     std::string text;
     std::vector<CBindValue> values;
-    if (!PrepareBound(statement, options, stmt, text, values, error)) {
-        QueryFailed(options);
-        return false;
-    }
-    if (!OdbcOk(stmt->Execute())) {
+    bool ran = PrepareBound(statement, options, stmt, text, values, error);
+    if (ran && !OdbcOk(stmt->Execute())) {
         Failure(stmt->Handle(), error);
-        QueryFailed(options);
-        return false;
+        ran = false;
     }
     stmt.reset();
+    if (!ran) {
+        QueryFailed(options);
+        // Its own error is the answer; what it left is still set back.
+        std::string left;
+        AfterStatement(statement, options, false, left);
+        return false;
+    }
+    // Before the commit, which would end a transaction the statement left
+    // open without a word.
+    if (!AfterStatement(statement, options, true, error)) return false;
     if (options.commitType != 0 && !EndTransaction(true, error)) {
         QueryFailed(options);
         return false;
@@ -404,10 +442,22 @@ bool COdbcSession::Execute(const CSqlStatement& statement, const CDbOptions& opt
     return true;
 }
 
+bool COdbcSession::AfterStatement(const CSqlStatement&, const CDbOptions& options, bool,
+                                  std::string& error) {
+    if (!m_connected || !m_sqliteGuard.IsBound()) return true;
+    bool fresh = false;  // only a new logon clears what is left
+    if (m_sqliteGuard.Check(options.commitType != 0, error, fresh)) return true;
+    // Statements kept across the rollback are prepared again.
+    m_cache.Clear();
+    if (fresh) DropConnection();
+    return false;
+}
+
 std::unique_ptr<CDbCursor> COdbcSession::OpenPaged(const CSqlStatement& statement,
                                                    const CDbOptions& options, bool& noColumns,
                                                    std::string& error) {
     noColumns = false;
+    StartStatement();
     std::unique_ptr<COdbcStatement> stmt;
     std::string text;
     std::vector<CBindValue> values;
@@ -447,6 +497,7 @@ std::unique_ptr<CDbCursor> COdbcSession::OpenPaged(const CSqlStatement& statemen
 bool COdbcSession::DescribeTable(const std::string& table, const CDbOptions& options,
                                  std::string& out, std::string& error) {
     m_lost = false;
+    StartStatement();
     out.clear();
     std::unique_ptr<COdbcStatement> stmt;
     if (!NewStatement(stmt, error)) return false;

@@ -4,7 +4,8 @@
 // unless the commit type is 0, keeps query statements for reuse, and logs
 // on again when it finds the connection gone. Over PostgreSQL a query's
 // row cap goes into its text (LIMIT) and a paged query reads from a cursor
-// the database holds.
+// the database holds. Over SQLite the engine's own connection under the
+// driver is bounded as every user's statements share it (CSqliteGuard).
 #pragma once
 
 #include "CBindValue.h"
@@ -12,6 +13,7 @@
 #include "COdbcStatement.h"
 #include "COdbcStatementCache.h"
 #include "COdbcWatchdog.h"
+#include "CSqliteGuard.h"
 #include "OdbcConnectText.h"
 #include "OdbcHandles.h"
 
@@ -44,6 +46,8 @@ public:
     void QueryFailed(const CDbOptions& options) override;
     bool Execute(const CSqlStatement& statement, const CDbOptions& options,
                  std::string& error) override;
+    bool AfterStatement(const CSqlStatement& statement, const CDbOptions& options, bool ran,
+                        std::string& error) override;
     std::unique_ptr<CDbCursor> OpenPaged(const CSqlStatement& statement, const CDbOptions& options,
                                          bool& noColumns, std::string& error) override;
     bool ConnectionLost() const override { return m_lost; }
@@ -78,8 +82,14 @@ public:
 
 private:
     // Logs on with the connection string on a new connection handle (an
-    // earlier one is closed); false with the driver's text.
+    // earlier one is closed); false with the driver's text. The SQLite
+    // connection a driver opened on the process's library is kept.
     bool Connect(const std::string& text, std::string& error);
+    // Bounds the SQLite connection under the driver; false with the error
+    // when it cannot be reached.
+    bool GuardConnection(std::string& error);
+    // Before each statement of a user.
+    void StartStatement() { m_sqliteGuard.StartStatement(); }
     // A text the driver gives about the connection (SQLGetInfo).
     std::string InfoText(SQLUSMALLINT item) const;
     bool ConnectionDead();
@@ -122,4 +132,6 @@ private:
     int m_limitSeconds = 0;
     std::set<COdbcCursorBase*> m_cursors;
     COdbcStatementCache m_cache;  // statements of m_dbc, freed before it
+    sqlite3* m_sqliteDb = nullptr;  // the SQLite driver's own connection, while connected
+    CSqliteGuard m_sqliteGuard;
 };
