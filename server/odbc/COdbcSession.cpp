@@ -5,6 +5,7 @@
 #include "CSqlStatement.h"
 #include "EscapeGuard.h"
 #include "LogWriter.h"
+#include "PgStatementReach.h"
 #include "QueryShape.h"
 
 #include <sqlite3.h>
@@ -93,6 +94,7 @@ void COdbcSession::DropConnection() {
     m_cache.Clear();
     m_sqliteGuard.Release();
     m_sqliteDb = nullptr;
+    m_pgGuard.Stop();
     m_dbc.Reset();
     m_connected = false;
 }
@@ -174,7 +176,12 @@ bool COdbcSession::GuardConnection(std::string& error) {
             return false;
         }
         m_sqliteGuard.Bind(m_sqliteDb);
+        return true;
     }
+    if (m_driverKind != OdbcDriverKind::kPsql) return true;
+    std::vector<std::vector<std::string>> baseline;
+    if (!QueryRows(CPgSessionGuard::BaselineSql(), baseline, error)) return false;
+    m_pgGuard.Start(baseline);
     return true;
 }
 
@@ -262,9 +269,10 @@ bool COdbcSession::TimedOut() const {
     return m_deadline != Clock::time_point::max() && Clock::now() >= m_deadline;
 }
 
-void COdbcSession::Failure(const COdbcHandle& handle, std::string& message) {
+void COdbcSession::Failure(const COdbcHandle& handle, std::string& message, std::string* sqlState) {
     std::string state;
     message = handle.Diagnostics(&state);
+    if (sqlState) *sqlState = state;
     if (message.empty()) message = "ODBC call failed";
     if (TimedOut()) {
         message = TimeLimitText(m_limitSeconds);
@@ -442,15 +450,70 @@ bool COdbcSession::Execute(const CSqlStatement& statement, const CDbOptions& opt
     return true;
 }
 
-bool COdbcSession::AfterStatement(const CSqlStatement&, const CDbOptions& options, bool,
-                                  std::string& error) {
-    if (!m_connected || !m_sqliteGuard.IsBound()) return true;
-    bool fresh = false;  // only a new logon clears what is left
-    if (m_sqliteGuard.Check(options.commitType != 0, error, fresh)) return true;
-    // Statements kept across the rollback are prepared again.
-    m_cache.Clear();
+bool COdbcSession::AfterStatement(const CSqlStatement& statement, const CDbOptions& options,
+                                  bool ran, std::string& error) {
+    if (!m_connected) return true;
+    std::string reason;
+    bool fresh = true;  // only a new logon clears what is left
+    if (m_sqliteGuard.IsBound()) {
+        if (m_sqliteGuard.Check(options.commitType != 0, reason, fresh)) return true;
+        // Statements kept across the rollback are prepared again.
+        m_cache.Clear();
+    } else {
+        // PostgreSQL undoes what a failed statement did to the session with
+        // its transaction, which QueryFailed ends where the server commits.
+        if (!ran || !m_pgGuard.IsActive() || !PgCheckNeeded(statement)) return true;
+        std::vector<std::vector<std::string>> rows;
+        std::string failure, state;
+        if (QueryRows(m_pgGuard.CheckSql(m_limitSeconds), rows, failure, &state)) {
+            if (m_pgGuard.Judge(rows.empty() ? std::vector<std::string>() : rows[0],
+                                options.commitType != 0, reason))
+                return true;
+        } else if (!m_connected) {
+            // Nothing outlives a connection that went; the next call logs on.
+            return true;
+        } else {
+            reason = CPgSessionGuard::FailedCheckText(state, failure);
+        }
+        std::string ignored;
+        if (m_connected) EndTransaction(false, ignored);
+    }
     if (fresh) DropConnection();
+    error = reason;
     return false;
+}
+
+bool COdbcSession::PgCheckNeeded(const CSqlStatement& statement) {
+    if (MayChangePgSession(statement.GetDriverSql())) return true;
+    const Clock::time_point now = Clock::now();
+    if (m_pgGuard.UserCodeStale(now)) {
+        std::vector<std::vector<std::string>> rows;
+        std::string ignored;
+        // Unread counts as present: the check then tells.
+        const bool read = QueryRows(CPgSessionGuard::UserCodeSql(), rows, ignored);
+        m_pgGuard.SetUserCode(!read || rows.empty() || rows[0].empty() || rows[0][0] != "0", now);
+    }
+    return m_pgGuard.UserCode();
+}
+
+bool COdbcSession::QueryRows(const std::string& sql, std::vector<std::vector<std::string>>& rows,
+                             std::string& error, std::string* state) {
+    rows.clear();
+    std::unique_ptr<COdbcStatement> stmt;
+    if (!NewStatement(stmt, error)) return false;
+    if (!OdbcOk(stmt->ExecuteDirect(sql)) || !stmt->Describe() ||
+        !stmt->BindColumns(m_driver, 16, 0)) {
+        Failure(stmt->Handle(), error, state);
+        return false;
+    }
+    std::vector<std::string> row;
+    int got;
+    while ((got = stmt->Fetch(row)) == 1) rows.push_back(row);
+    if (got < 0) {
+        Failure(stmt->Handle(), error, state);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<CDbCursor> COdbcSession::OpenPaged(const CSqlStatement& statement,
@@ -519,15 +582,13 @@ bool COdbcSession::DescribeTable(const std::string& table, const CDbOptions& opt
 std::string COdbcSession::CheckSetup() {
     if (!m_connected) return std::string();
     if (m_postgres) {
-        std::unique_ptr<COdbcStatement> stmt;
+        std::vector<std::vector<std::string>> rows;
         std::string error;
-        std::vector<std::string> row;
-        if (!NewStatement(stmt, error) || !OdbcOk(stmt->ExecuteDirect("SHOW client_encoding")) ||
-            !stmt->Describe() || !stmt->BindColumns(m_driver, 1, 0) || stmt->Fetch(row) != 1 ||
-            row.empty())
+        if (!QueryRows("SHOW client_encoding", rows, error) || rows.empty() || rows[0].empty())
             return "cannot read the client encoding of the data source \"" + m_login.server + "\"";
-        if (strcasecmp(row[0].c_str(), "UTF8") != 0)
-            return "the data source \"" + m_login.server + "\" talks to PostgreSQL in " + row[0] +
+        const std::string& encoding = rows[0][0];
+        if (strcasecmp(encoding.c_str(), "UTF8") != 0)
+            return "the data source \"" + m_login.server + "\" talks to PostgreSQL in " + encoding +
                    ", not UTF8; add the line ConnSettings=set client_encoding to 'UTF8' to its "
                    "section of odbc.ini";
     }
