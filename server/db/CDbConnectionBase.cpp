@@ -30,6 +30,11 @@ std::string TimeLimitText(int seconds) {
            " s) and was stopped";
 }
 
+std::string OpenTransactionText() {
+    return "the statement left a transaction open on the connection all users share, where the "
+           "server commits every statement itself; it was rolled back";
+}
+
 CDbConnectionBase::CDbConnectionBase() { m_main.main = true; }
 
 CDbConnectionBase::~CDbConnectionBase() { CloseSessions(); }
@@ -202,6 +207,13 @@ int CDbConnectionBase::QueryOn(const CSqlStatement& statement, int rowLimit, CRe
                 session.EndQuery(std::move(cursor), ended, rowLimit > 0 && rows >= rowLimit, options);
                 // Anything but a query may have changed the schema.
                 if (!plain) SchemaChanged();
+                // The rows of a statement that changed the connection all
+                // users share do not go out.
+                if (!session.AfterStatement(statement, options, true, error)) {
+                    if (result) result->Clear();
+                    if (text) text->resize(textStart);
+                    return -1;
+                }
                 return rows;
             }
             cursor.reset();
@@ -210,6 +222,9 @@ int CDbConnectionBase::QueryOn(const CSqlStatement& statement, int rowLimit, CRe
         // A statement that failed because the connection went is run again
         // once on a new one: nothing of it was done.
         if (attempt == 0 && session.ConnectionLost()) continue;
+        // Its own error is the answer; what it left is still set back.
+        std::string left;
+        session.AfterStatement(statement, options, false, left);
         if (result) result->Clear();
         if (!plain) SchemaChanged();
         return -1;
@@ -387,6 +402,13 @@ bool CDbConnectionBase::SelectPrepare(const char* sql, CListString& slotId,
         lease.Session().QueryFailed(options);
         if (attempt == 0 && lease.Session().ConnectionLost()) continue;
         break;
+    }
+    std::string left;
+    if (!lease.Session().AfterStatement(statement, options, cursor || noColumns, left) &&
+        (cursor || noColumns)) {
+        cursor.reset();
+        noColumns = false;
+        error = left;
     }
     if (!cursor) {
         release();

@@ -35,7 +35,8 @@ public:
     // After a query failed part way (a transaction it spoiled is undone).
     virtual void QueryFailed(const CDbOptions& options) { (void)options; }
     // Runs a statement (every statement of the text where the database
-    // allows several); commits when the commit type is not 0.
+    // allows several), judges what it left (AfterStatement), and commits
+    // when the commit type is not 0.
     virtual bool Execute(const CSqlStatement& statement, const CDbOptions& options,
                          std::string& error) = 0;
     // Opens the cursor of a paged query. A statement without result columns
@@ -53,6 +54,19 @@ public:
     // A statement that reads the database and costs nothing, for a health
     // check.
     virtual std::string PingSql() const { return "select 1"; }
+    // After a statement of a user, whether it ran or failed (ran): false
+    // with the reason when it left on the connection what would outlive it
+    // (a transaction open where the commit type is not 0, temporary
+    // objects, changed settings); the session has set the connection back.
+    // Execute judges its statement itself, before it commits.
+    virtual bool AfterStatement(const CSqlStatement& statement, const CDbOptions& options, bool ran,
+                                std::string& error) {
+        (void)statement;
+        (void)options;
+        (void)ran;
+        (void)error;
+        return true;
+    }
     // Forgets prepared statements kept for reuse (the schema may have changed).
     virtual void ClearCache() = 0;
     // The calls that follow must end by deadline; seconds is what the
@@ -64,3 +78,6 @@ public:
 
 // The error text of a statement stopped at its time limit.
 std::string TimeLimitText(int seconds);
+// The error text of a statement that left a transaction open where the
+// server commits every statement itself (it was rolled back).
+std::string OpenTransactionText();

@@ -6,6 +6,7 @@
 #include "EscapeGuard.h"
 #include "LogWriter.h"
 #include "OperatorRuns.h"
+#include "PgStatementReach.h"
 #include "QueryShape.h"
 
 #include <sqlite3.h>
@@ -92,6 +93,9 @@ void COdbcSession::DropConnection() {
     for (COdbcCursorBase* cursor : m_cursors) cursor->Invalidate();
     m_cursors.clear();
     m_cache.Clear();
+    m_sqliteGuard.Release();
+    m_sqliteDb = nullptr;
+    m_pgGuard.Stop();
     m_dbc.Reset();
     m_connected = false;
 }
@@ -159,7 +163,29 @@ bool COdbcSession::Logon(const CDbOptions& options, std::string& error) {
     m_noScan = true;
     probe.Allocate(m_dbc.Get(), 0, m_noScan);
     m_connected = true;
+    if (!GuardConnection(error)) {
+        DropConnection();
+        return false;
+    }
     m_everConnected = true;
+    return true;
+}
+
+bool COdbcSession::GuardConnection(std::string& error) {
+    if (m_dbms == "SQLite") {
+        if (!m_sqliteDb) {
+            error = "the ODBC driver of the SQLite data source \"" + m_login.server +
+                    "\" does not run on the server's SQLite library, so the statements of its "
+                    "users cannot be bounded; use the driver of the libsqliteodbc package";
+            return false;
+        }
+        m_sqliteGuard.Bind(m_sqliteDb);
+        return true;
+    }
+    if (m_driverKind != OdbcDriverKind::kPsql) return true;
+    std::vector<std::vector<std::string>> baseline;
+    if (!QueryRows(CPgSessionGuard::BaselineSql(), baseline, error)) return false;
+    m_pgGuard.Start(baseline);
     return true;
 }
 
@@ -171,12 +197,20 @@ bool COdbcSession::Connect(const std::string& text, std::string& error) {
     }
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnect(m_dbc.Get(), nullptr, Sqlc(text), SQL_NTS, out, sizeof out,
-                                          &outLength, SQL_DRIVER_NOPROMPT);
-    if (OdbcOk(rc)) {
+    bool connected = false;
+    // The SQLite driver opens its file on the process's SQLite library: that
+    // connection is kept, to be bounded once the data source is known.
+    m_sqliteDb = CaptureSqliteConnection(
+        [&] {
+            return OdbcOk(SQLDriverConnect(m_dbc.Get(), nullptr, Sqlc(text), SQL_NTS, out, sizeof out,
+                                           &outLength, SQL_DRIVER_NOPROMPT));
+        },
+        connected);
+    if (connected) {
         m_dbc.connected = true;
         return true;
     }
+    m_sqliteDb = nullptr;
     error = m_dbc.Diagnostics();
     if (error.empty()) error = "ODBC call failed";
     m_dbc.Reset();
@@ -239,14 +273,18 @@ bool COdbcSession::TimedOut() const {
     return m_deadline != Clock::time_point::max() && Clock::now() >= m_deadline;
 }
 
-void COdbcSession::Failure(const COdbcHandle& handle, std::string& message) {
+void COdbcSession::Failure(const COdbcHandle& handle, std::string& message, std::string* sqlState) {
     std::string state;
     message = handle.Diagnostics(&state);
+    if (sqlState) *sqlState = state;
     if (message.empty()) message = "ODBC call failed";
     if (TimedOut()) {
         message = TimeLimitText(m_limitSeconds);
         return;
     }
+    // What the bounds of an SQLite connection refused says why.
+    const std::string refusal = m_sqliteGuard.Refusal();
+    if (!refusal.empty()) message = refusal;
     // psqlODBC reports a dropped connection as HY000; the driver's dead flag
     // tells it apart from a failing statement.
     if (handle.Type() != SQL_HANDLE_ENV && m_connected && m_dbc.IsOpen() &&
@@ -307,6 +345,7 @@ std::unique_ptr<CDbCursor> COdbcSession::OpenQuery(const CSqlStatement& statemen
                                                    const CDbOptions& options, int rowLimit,
                                                    std::string& error) {
     m_lost = false;
+    StartStatement();
     std::string text;
     if (!DriverText(statement.GetDriverSql(), text, error)) return nullptr;
     // The cap goes to the database: PostgreSQL then produces and sends no
@@ -394,21 +433,94 @@ bool COdbcSession::PrepareBound(const CSqlStatement& statement, const CDbOptions
 bool COdbcSession::Execute(const CSqlStatement& statement, const CDbOptions& options,
                            std::string& error) {
     m_cache.Clear();  // the statement may change the schema
+    StartStatement();
     std::unique_ptr<COdbcStatement> stmt;
     std::string text;
     std::vector<CBindValue> values;
-    if (!PrepareBound(statement, options, stmt, text, values, error)) {
-        QueryFailed(options);
-        return false;
-    }
-    if (!OdbcOk(stmt->Execute())) {
+    bool ran = PrepareBound(statement, options, stmt, text, values, error);
+    if (ran && !OdbcOk(stmt->Execute())) {
         Failure(stmt->Handle(), error);
-        QueryFailed(options);
-        return false;
+        ran = false;
     }
     stmt.reset();
+    if (!ran) {
+        QueryFailed(options);
+        // Its own error is the answer; what it left is still set back.
+        std::string left;
+        AfterStatement(statement, options, false, left);
+        return false;
+    }
+    // Before the commit, which would end a transaction the statement left
+    // open without a word.
+    if (!AfterStatement(statement, options, true, error)) return false;
     if (options.commitType != 0 && !EndTransaction(true, error)) {
         QueryFailed(options);
+        return false;
+    }
+    return true;
+}
+
+bool COdbcSession::AfterStatement(const CSqlStatement& statement, const CDbOptions& options,
+                                  bool ran, std::string& error) {
+    if (!m_connected) return true;
+    std::string reason;
+    bool fresh = true;  // only a new logon clears what is left
+    if (m_sqliteGuard.IsBound()) {
+        if (m_sqliteGuard.Check(options.commitType != 0, reason, fresh)) return true;
+        // Statements kept across the rollback are prepared again.
+        m_cache.Clear();
+    } else {
+        // PostgreSQL undoes what a failed statement did to the session with
+        // its transaction, which QueryFailed ends where the server commits.
+        if (!ran || !m_pgGuard.IsActive() || !PgCheckNeeded(statement)) return true;
+        std::vector<std::vector<std::string>> rows;
+        std::string failure, state;
+        if (QueryRows(m_pgGuard.CheckSql(m_limitSeconds), rows, failure, &state)) {
+            if (m_pgGuard.Judge(rows.empty() ? std::vector<std::string>() : rows[0],
+                                options.commitType != 0, reason))
+                return true;
+        } else if (!m_connected) {
+            // Nothing outlives a connection that went; the next call logs on.
+            return true;
+        } else {
+            reason = CPgSessionGuard::FailedCheckText(state, failure);
+        }
+        std::string ignored;
+        if (m_connected) EndTransaction(false, ignored);
+    }
+    if (fresh) DropConnection();
+    error = reason;
+    return false;
+}
+
+bool COdbcSession::PgCheckNeeded(const CSqlStatement& statement) {
+    if (MayChangePgSession(statement.GetDriverSql())) return true;
+    const Clock::time_point now = Clock::now();
+    if (m_pgGuard.UserCodeStale(now)) {
+        std::vector<std::vector<std::string>> rows;
+        std::string ignored;
+        // Unread counts as present: the check then tells.
+        const bool read = QueryRows(CPgSessionGuard::UserCodeSql(), rows, ignored);
+        m_pgGuard.SetUserCode(!read || rows.empty() || rows[0].empty() || rows[0][0] != "0", now);
+    }
+    return m_pgGuard.UserCode();
+}
+
+bool COdbcSession::QueryRows(const std::string& sql, std::vector<std::vector<std::string>>& rows,
+                             std::string& error, std::string* state) {
+    rows.clear();
+    std::unique_ptr<COdbcStatement> stmt;
+    if (!NewStatement(stmt, error)) return false;
+    if (!OdbcOk(stmt->ExecuteDirect(sql)) || !stmt->Describe() ||
+        !stmt->BindColumns(m_driver, 16, 0)) {
+        Failure(stmt->Handle(), error, state);
+        return false;
+    }
+    std::vector<std::string> row;
+    int got;
+    while ((got = stmt->Fetch(row)) == 1) rows.push_back(row);
+    if (got < 0) {
+        Failure(stmt->Handle(), error, state);
         return false;
     }
     return true;
@@ -418,6 +530,7 @@ std::unique_ptr<CDbCursor> COdbcSession::OpenPaged(const CSqlStatement& statemen
                                                    const CDbOptions& options, bool& noColumns,
                                                    std::string& error) {
     noColumns = false;
+    StartStatement();
     std::unique_ptr<COdbcStatement> stmt;
     std::string text;
     std::vector<CBindValue> values;
@@ -457,6 +570,7 @@ std::unique_ptr<CDbCursor> COdbcSession::OpenPaged(const CSqlStatement& statemen
 bool COdbcSession::DescribeTable(const std::string& table, const CDbOptions& options,
                                  std::string& out, std::string& error) {
     m_lost = false;
+    StartStatement();
     out.clear();
     std::unique_ptr<COdbcStatement> stmt;
     if (!NewStatement(stmt, error)) return false;
@@ -478,15 +592,13 @@ bool COdbcSession::DescribeTable(const std::string& table, const CDbOptions& opt
 std::string COdbcSession::CheckSetup() {
     if (!m_connected) return std::string();
     if (m_postgres) {
-        std::unique_ptr<COdbcStatement> stmt;
+        std::vector<std::vector<std::string>> rows;
         std::string error;
-        std::vector<std::string> row;
-        if (!NewStatement(stmt, error) || !OdbcOk(stmt->ExecuteDirect("SHOW client_encoding")) ||
-            !stmt->Describe() || !stmt->BindColumns(m_driver, 1, 0) || stmt->Fetch(row) != 1 ||
-            row.empty())
+        if (!QueryRows("SHOW client_encoding", rows, error) || rows.empty() || rows[0].empty())
             return "cannot read the client encoding of the data source \"" + m_login.server + "\"";
-        if (strcasecmp(row[0].c_str(), "UTF8") != 0)
-            return "the data source \"" + m_login.server + "\" talks to PostgreSQL in " + row[0] +
+        const std::string& encoding = rows[0][0];
+        if (strcasecmp(encoding.c_str(), "UTF8") != 0)
+            return "the data source \"" + m_login.server + "\" talks to PostgreSQL in " + encoding +
                    ", not UTF8; add the line ConnSettings=set client_encoding to 'UTF8' to its "
                    "section of odbc.ini";
     }

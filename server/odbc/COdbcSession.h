@@ -4,7 +4,11 @@
 // unless the commit type is 0, keeps query statements for reuse, and logs
 // on again when it finds the connection gone. Over PostgreSQL a query's
 // row cap goes into its text (LIMIT) and a paged query reads from a cursor
-// the database holds.
+// the database holds. A statement may not leave on the connection what
+// outlives it: over SQLite the engine's own connection under the driver is
+// bounded (CSqliteGuard), over psqlODBC the session is checked after a
+// statement that may change it (CPgSessionGuard) and, when it did, set
+// back by a new logon.
 #pragma once
 
 #include "CBindValue.h"
@@ -12,6 +16,8 @@
 #include "COdbcStatement.h"
 #include "COdbcStatementCache.h"
 #include "COdbcWatchdog.h"
+#include "CPgSessionGuard.h"
+#include "CSqliteGuard.h"
 #include "OdbcConnectText.h"
 #include "OdbcHandles.h"
 
@@ -44,6 +50,8 @@ public:
     void QueryFailed(const CDbOptions& options) override;
     bool Execute(const CSqlStatement& statement, const CDbOptions& options,
                  std::string& error) override;
+    bool AfterStatement(const CSqlStatement& statement, const CDbOptions& options, bool ran,
+                        std::string& error) override;
     std::unique_ptr<CDbCursor> OpenPaged(const CSqlStatement& statement, const CDbOptions& options,
                                          bool& noColumns, std::string& error) override;
     bool ConnectionLost() const override { return m_lost; }
@@ -54,7 +62,10 @@ public:
     std::string PingSql() const override {
         return m_dbms == "SQLite" ? "select count(*) from sqlite_master" : "select 1";
     }
-    void ClearCache() override { m_cache.Clear(); }
+    void ClearCache() override {
+        m_cache.Clear();
+        m_pgGuard.ForgetUserCode();
+    }
     void SetDeadline(Clock::time_point deadline, int seconds) override;
     void Close() override;
 
@@ -71,15 +82,28 @@ public:
     // lost connection).
     bool NewStatement(std::unique_ptr<COdbcStatement>& stmt, std::string& error);
     void Watch(COdbcStatement& stmt) { stmt.Watch(&m_watch, m_deadline); }
-    void Failure(const COdbcHandle& handle, std::string& message);
+    void Failure(const COdbcHandle& handle, std::string& message, std::string* sqlState = nullptr);
     const COdbcStatement::CDriverInfo& Driver() const { return m_driver; }
     void Register(COdbcCursorBase* cursor) { m_cursors.insert(cursor); }
     void Unregister(COdbcCursorBase* cursor) { m_cursors.erase(cursor); }
 
 private:
     // Logs on with the connection string on a new connection handle (an
-    // earlier one is closed); false with the driver's text.
+    // earlier one is closed); false with the driver's text. The SQLite
+    // connection a driver opened on the process's library is kept.
     bool Connect(const std::string& text, std::string& error);
+    // Bounds the SQLite connection under the driver, or starts the checks
+    // of a PostgreSQL session; false with the error when neither can be.
+    bool GuardConnection(std::string& error);
+    // The rows of a statement run as written (no parameters, so psqlODBC
+    // sends it through the simple query protocol); state receives the
+    // SQLSTATE of a failure.
+    bool QueryRows(const std::string& sql, std::vector<std::vector<std::string>>& rows,
+                   std::string& error, std::string* state = nullptr);
+    // Whether the PostgreSQL session must be checked after the statement.
+    bool PgCheckNeeded(const CSqlStatement& statement);
+    // Before each statement of a user.
+    void StartStatement() { m_sqliteGuard.StartStatement(); }
     // A text the driver gives about the connection (SQLGetInfo).
     std::string InfoText(SQLUSMALLINT item) const;
     bool ConnectionDead();
@@ -125,4 +149,7 @@ private:
     int m_limitSeconds = 0;
     std::set<COdbcCursorBase*> m_cursors;
     COdbcStatementCache m_cache;  // statements of m_dbc, freed before it
+    sqlite3* m_sqliteDb = nullptr;  // the SQLite driver's own connection, while connected
+    CSqliteGuard m_sqliteGuard;
+    CPgSessionGuard m_pgGuard;
 };

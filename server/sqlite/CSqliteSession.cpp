@@ -140,6 +140,8 @@ bool CSqliteSession::Open(std::string& error) {
         m_db.Reset();
         return false;
     }
+    // After the server's own pragmas.
+    m_guard.Bind(m_db.Get());
     return true;
 }
 
@@ -147,6 +149,7 @@ void CSqliteSession::Close() {
     for (CSqliteCursor* cursor : m_cursors) cursor->Invalidate();
     m_cursors.clear();
     m_cache.Clear();
+    m_guard.Release();
     m_db.Reset();
 }
 
@@ -178,7 +181,14 @@ void CSqliteSession::SetDeadline(Clock::time_point deadline, int seconds) {
 
 std::string CSqliteSession::ErrorText() const {
     if (m_stopped) return TimeLimitText(m_limitSeconds);
-    return m_db.ErrorText();
+    std::string text = m_db.ErrorText();
+    UseRefusal(text);
+    return text;
+}
+
+void CSqliteSession::UseRefusal(std::string& error) const {
+    const std::string refusal = m_guard.Refusal();
+    if (!refusal.empty()) error = refusal;
 }
 
 bool CSqliteSession::PrepareBound(const CSqlStatement& statement, CSqliteStmt& stmt,
@@ -231,9 +241,13 @@ bool CSqliteSession::PrepareQuery(const CSqlStatement& statement, CSqliteStmt& s
 std::unique_ptr<CDbCursor> CSqliteSession::OpenQuery(const CSqlStatement& statement,
                                                      const CDbOptions&, int rowLimit,
                                                      std::string& error) {
+    m_guard.StartStatement();
     CSqliteStmt stmt;
     std::string key;
-    if (!PrepareQuery(statement, stmt, key, error)) return nullptr;
+    if (!PrepareQuery(statement, stmt, key, error)) {
+        UseRefusal(error);
+        return nullptr;
+    }
     auto cursor = std::make_unique<CSqliteCursor>(*this, std::move(stmt), key);
     if (rowLimit > 0 && !cursor->Start(error)) return nullptr;
     cursor->ReadNames();
@@ -246,8 +260,30 @@ void CSqliteSession::EndQuery(std::unique_ptr<CDbCursor> cursor, bool, bool, con
     if (rows && !rows->Key().empty()) m_cache.Give(rows->Key(), std::move(rows->Stmt()));
 }
 
-bool CSqliteSession::Execute(const CSqlStatement& statement, const CDbOptions&,
+bool CSqliteSession::Execute(const CSqlStatement& statement, const CDbOptions& options,
                              std::string& error) {
+    m_guard.StartStatement();
+    const bool ran = RunStatements(statement, error);
+    std::string left;
+    if (!AfterStatement(statement, options, ran, left) && ran) {
+        error = left;
+        return false;
+    }
+    return ran;
+}
+
+bool CSqliteSession::AfterStatement(const CSqlStatement&, const CDbOptions& options, bool,
+                                    std::string& error) {
+    bool reopen = false;
+    if (m_guard.Check(options.commitType != 0, error, reopen)) return true;
+    if (reopen) {
+        std::string ignored;
+        Open(ignored);
+    }
+    return false;
+}
+
+bool CSqliteSession::RunStatements(const CSqlStatement& statement, std::string& error) {
     std::vector<CBindValue> values;
     if (!BindValuesOf(statement, MarkerReader::kSqlite, 0, DateBinding::kAsWritten, values, error))
         return false;
@@ -258,7 +294,10 @@ bool CSqliteSession::Execute(const CSqlStatement& statement, const CDbOptions&,
     while (text && *text) {
         CSqliteStmt stmt;
         const char* tail = nullptr;
-        if (!stmt.Prepare(m_db.Get(), text, &tail, error)) return false;
+        if (!stmt.Prepare(m_db.Get(), text, &tail, error)) {
+            UseRefusal(error);
+            return false;
+        }
         if (stmt.IsOpen()) {
             const int count = sqlite3_bind_parameter_count(stmt.Get());
             for (int i = 1; i <= count && next < values.size(); ++i) {
@@ -285,8 +324,12 @@ std::unique_ptr<CDbCursor> CSqliteSession::OpenPaged(const CSqlStatement& statem
                                                      const CDbOptions&, bool& noColumns,
                                                      std::string& error) {
     noColumns = false;
+    m_guard.StartStatement();
     CSqliteStmt stmt;
-    if (!PrepareBound(statement, stmt, error)) return nullptr;
+    if (!PrepareBound(statement, stmt, error)) {
+        UseRefusal(error);
+        return nullptr;
+    }
     // A statement without result columns is refused before it runs.
     if (sqlite3_column_count(stmt.Get()) < 1) {
         noColumns = true;
