@@ -6,10 +6,13 @@
 #include "DialogHelpers.h"
 #include "QtText.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
+#include <QThread>
 
 namespace LookupLists {
 
@@ -105,6 +108,26 @@ QIcon AttachmentIcon()
     clip.lineTo(12, 11);
     painter.drawPath(clip);
     return QIcon(pixmap);
+}
+
+void RefillOffered()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) return;
+    // Collected first: a refill that asks the server may let a window go.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        windows << top;
+        for (QWidget* child : top->findChildren<QWidget*>()) windows << child;
+    }
+    for (const QPointer<QWidget>& window : windows)
+        if (auto* filled = dynamic_cast<ILookupFilled*>(window.data())) filled->RefillLookups();
+}
+
+void ChooseAgain(QComboBox* combo, const QString& chosen)
+{
+    if (!chosen.isEmpty() && (SelectComboText(combo, chosen, 1) || SelectComboText(combo, chosen, 0))) return;
+    if (!SelectComboText(combo, QStringLiteral("----------"), 0)) combo->setCurrentIndex(-1);
 }
 
 }  // namespace LookupLists
