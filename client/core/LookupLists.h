@@ -27,7 +27,8 @@ class CTreeComboBox;
 namespace LookupLists {
 
 // Departments with their users ("name (full name)"); "----------" first
-// when withNone is set. Departments without users are left out.
+// when withNone is set. Departments without users are left out. A picker
+// that holds these already is left as it is.
 void FillUserTree(const CAppContext& context, CTreeComboBox& combo, bool withNone);
 // The user name of a picked "name (full name)" text: the part before the
 // first '(', trimmed; a text without '(' as it is.
