@@ -2,6 +2,7 @@
 
 #include "AdminSql.h"
 #include "IMainFrame.h"
+#include "LookupLists.h"
 #include "QtText.h"
 
 bool RefreshProjectCaches(CAppContext& context)
@@ -26,5 +27,6 @@ bool RefreshProjectCaches(CAppContext& context)
         read = context.ReadProjectLayout();
     }
     if (context.m_mainFrame) context.m_mainFrame->FillProjectCombo();
+    LookupLists::RefillOffered();
     return read;
 }

@@ -3,6 +3,7 @@
 #include "CAppContext.h"
 
 #include "ClientIds.h"
+#include "LookupLists.h"
 #include "QtText.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@ bool CAppContext::ReloadParams() {
     AddProjectAndUserParams(params);
     m_params = std::move(params);
     SelectFixedLists();
+    LookupLists::RefillOffered();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "CLoadProgressDlg.h"
 #include "CZentryApp.h"
 #include "ClientIds.h"
+#include "LookupLists.h"
 #include "QtText.h"
 
 #include <QApplication>
@@ -175,6 +176,8 @@ int CAppContext::LoadMetadata() {
     // read whatever stopped the steps. A server the steps found unreachable
     // is not reported twice.
     const bool configured = ReadUserConfig(loaded ? QString() : m_lastMessage);
+    // Also after a load that stopped: what it read replaced the cache.
+    LookupLists::RefillOffered();
     return loaded && configured ? 1 : 0;
 }
 

@@ -66,6 +66,8 @@ public:
     bool RunExec(const char* sql);
 
     // --- metadata (loader) ---
+    // Reads the cached metadata; the windows that offer its lookups are
+    // filled again (LookupLists::RefillOffered), also after a load that stopped.
     int LoadMetadata();
     QString GetUserRights(const QString& userName);
     QString MergeRights(const QString& first, const QString& second);
@@ -85,7 +87,8 @@ public:
     // Reads the lookup values again (after the workflow changed statuses,
     // or a lookup list changed), with the project and user rows the
     // metadata load adds, and the statuses, severities and priorities among
-    // them; false when the query failed (shown), the values read before kept.
+    // them, and the windows that offer them filled again; false when the
+    // query failed (shown), the values read before kept.
     bool ReloadParams();
     int IsStatusEnabled(const QString& status) const;
     int GetNextStatuses(const QString& status, QStringList& out) const;

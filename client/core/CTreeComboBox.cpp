@@ -188,6 +188,16 @@ void CTreeComboBox::ClearNodes()
     m_tree->clear();
 }
 
+bool CTreeComboBox::HasLeaf(const QString& text) const
+{
+    for (int g = 0; g < m_tree->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = m_tree->topLevelItem(g);
+        for (int c = 0; c < group->childCount(); ++c)
+            if (group->child(c)->text(0).compare(text, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
 QString CTreeComboBox::GetText() const
 {
     QString text = m_edit->toPlainText();

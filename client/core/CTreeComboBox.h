@@ -56,6 +56,8 @@ public:
     QTreeWidgetItem* InsertNode(const QString& parentText, const QStringList& children,
                                 int parentImage, int childImage);
     void ClearNodes();
+    // Whether a leaf (a pickable node) has this text, ignoring case.
+    bool HasLeaf(const QString& text) const;
     // The chosen text; in multi-line mode the picked lines joined by "\r\n".
     QString GetText() const;
     void SelectText(const QString& text, int image);

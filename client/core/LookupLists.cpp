@@ -6,18 +6,41 @@
 #include "DialogHelpers.h"
 #include "QtText.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
+#include <QThread>
+#include <QTreeWidget>
 
 namespace LookupLists {
 
+namespace {
+
+typedef QVector<QPair<QString, QStringList>> UserNodes;
+
+// Whether the picker's tree holds exactly these groups and users.
+bool Holds(const CTreeComboBox& combo, const UserNodes& nodes)
+{
+    const QTreeWidget* tree = combo.Tree();
+    if (tree->topLevelItemCount() != nodes.size()) return false;
+    for (int g = 0; g < nodes.size(); ++g) {
+        const QTreeWidgetItem* group = tree->topLevelItem(g);
+        if (group->text(0) != nodes[g].first || group->childCount() != nodes[g].second.size()) return false;
+        for (int c = 0; c < group->childCount(); ++c)
+            if (group->child(c)->text(0) != nodes[g].second[c]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void FillUserTree(const CAppContext& context, CTreeComboBox& combo, bool withNone)
 {
-    combo.ClearNodes();
-    combo.SetImageList(1020);
-    if (withNone) combo.InsertNode(QStringLiteral("----------"), {}, 0, 3);
+    UserNodes nodes;
+    if (withNone) nodes.append({QStringLiteral("----------"), {}});
     const CResultSet& depts = context.m_depts;
     const CResultSet& users = context.m_users;
     for (int d = 0; d < depts.GetRowCount(); ++d) {
@@ -29,8 +52,13 @@ void FillUserTree(const CAppContext& context, CTreeComboBox& combo, bool withNon
             members << QStringLiteral("%1 (%2)").arg(ToQt(users.GetValue(u, "user_name")),
                                                      ToQt(users.GetValue(u, "user_fullname")));
         }
-        if (!members.isEmpty()) combo.InsertNode(dept, members, 0, 3);
+        if (!members.isEmpty()) nodes.append({dept, members});
     }
+    // Filled again with the same users: the tree (and its images) stays.
+    if (Holds(combo, nodes)) return;
+    combo.ClearNodes();
+    combo.SetImageList(1020);
+    for (const auto& node : nodes) combo.InsertNode(node.first, node.second, 0, 3);
 }
 
 QString NamePart(const QString& text)
@@ -105,6 +133,26 @@ QIcon AttachmentIcon()
     clip.lineTo(12, 11);
     painter.drawPath(clip);
     return QIcon(pixmap);
+}
+
+void RefillOffered()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) return;
+    // Collected first: a refill that asks the server may let a window go.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        windows << top;
+        for (QWidget* child : top->findChildren<QWidget*>()) windows << child;
+    }
+    for (const QPointer<QWidget>& window : windows)
+        if (auto* filled = dynamic_cast<ILookupFilled*>(window.data())) filled->RefillLookups();
+}
+
+void ChooseAgain(QComboBox* combo, const QString& chosen)
+{
+    if (!chosen.isEmpty() && (SelectComboText(combo, chosen, 1) || SelectComboText(combo, chosen, 0))) return;
+    if (!SelectComboText(combo, QStringLiteral("----------"), 0)) combo->setCurrentIndex(-1);
 }
 
 }  // namespace LookupLists

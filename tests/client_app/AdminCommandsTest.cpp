@@ -20,6 +20,7 @@
 #include "CUserManageDlg.h"
 #include "ClientIds.h"
 #include "ComposedClient.h"
+#include "ListValueRename.h"
 #include "ProjectAdminIds.h"
 #include "RightsString.h"
 
@@ -359,56 +360,22 @@ TEST_F(AdminCommands, ALookupValueRenamedOnTheListsPageReachesTheEditor)
     ASSERT_TRUE(admin.Login(*s_server));
     CMainFrame& frame = admin.Frame();
     const int bugId = 2;  // priority 00-高, project Demo
-    enum Way { SheetPage, ListsCommand };
     const struct {
         const char* title;
-        Way way;
+        ListsWay way;
         const char* before;
         const char* after;
     } cases[] = {
-        {"System: the lists page", SheetPage, "02-低", "02-Low"},
-        {"the lookup-lists command", ListsCommand, "01-中", "01-Mid"},
+        {"System: the lists page", ListsWay::SheetPage, "02-低", "02-Low"},
+        {"the lookup-lists command", ListsWay::ListsCommand, "01-中", "01-Mid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const QString before = QString::fromUtf8(c.before);
         answerer.m_texts.clear();
-        // The value picked in the priority list, the new name typed, Modify
-        // clicked, the window closed with its close box.
-        bool renamed = false;
-        const auto rename = [&](CParamSettingDlg* page) {
-            ASSERT_NE(page, nullptr);
-            const auto lists = page->m_types->findItems("pri", Qt::MatchExactly);
-            ASSERT_EQ(lists.size(), 1);
-            page->m_types->setCurrentItem(lists[0]);
-            for (int row = 0; row < page->m_values->RowCount(); ++row)
-                if (page->m_values->Model()->Text(row, 0) == before)
-                    page->m_values->setCurrentIndex(page->m_values->Model()->index(row, 0));
-            ASSERT_EQ(page->m_edit->text(), before);
-            page->m_edit->setText(c.after);
-            QTest::mouseClick(page->findChild<QPushButton*>(QString::number(ProjectAdminIds::ButtonSave)),
-                              Qt::LeftButton);
-            renamed = true;
-        };
-        CModalCatcher catcher;
-        catcher.Arm([&](QWidget* modal) {
-            if (c.way == ListsCommand) {
-                rename(qobject_cast<CParamSettingDlg*>(modal));
-                modal->close();
-                return;
-            }
-            auto* sheet = qobject_cast<CSysPropSheet*>(modal);
-            ASSERT_NE(sheet, nullptr);
-            sheet->m_navigation->setCurrentRow(2);
-            rename(sheet->m_listsPage);
-            sheet->close();
-        });
-        if (c.way == ListsCommand)
-            frame.RunCommand(ids::kCmdListMgr);  // no menu carries it
-        else
-            frame.Action(ids::kCmdSysManage)->trigger();
-        catcher.Disarm();
-        ASSERT_TRUE(renamed);
+        // The value picked in the priority list, renamed and the window closed.
+        ASSERT_NO_FATAL_FAILURE(
+            RenameListValue(frame, c.way, QStringLiteral("pri"), before, QString::fromUtf8(c.after)));
         EXPECT_TRUE(answerer.m_texts.isEmpty()) << answerer.Joined().toStdString();
         ASSERT_EQ(s_server->Count(admin.Context(),
                                   QStringLiteral("select count(*) from t_cfg_param where PARAMETER_TYPE_ID='pri' and "

@@ -139,7 +139,7 @@ void CQueryDefectForm::BuildControls()
     connect(m_chartType, &QComboBox::currentIndexChanged, this, &CQueryDefectForm::OnChartType);
 }
 
-void CQueryDefectForm::FillControls()
+void CQueryDefectForm::FillLists()
 {
     FillComboFromResult(m_context.m_projects, "PRJ_NAME", m_project, 1, 0);
     FillComboFromResult(m_context.m_statuses, "PARAMETER_NAME", m_status, 1, 0);
@@ -151,6 +151,20 @@ void CQueryDefectForm::FillControls()
             if (name != QLatin1String("admin")) combo->addItem(name);
         }
     }
+}
+
+void CQueryDefectForm::RefillLookups()
+{
+    QComboBox* const lists[] = {m_project, m_status, m_responsible, m_detector};
+    QStringList chosen;
+    for (QComboBox* combo : lists) chosen << GetComboText(combo);
+    FillLists();
+    for (int i = 0; i < chosen.size(); ++i) LookupLists::ChooseAgain(lists[i], chosen[i]);
+}
+
+void CQueryDefectForm::FillControls()
+{
+    FillLists();
     for (QComboBox* combo : {m_project, m_status, m_responsible, m_detector}) combo->setCurrentIndex(0);
     m_type->addItems(CStatisticsSql::StatisticNames());
     m_type->setCurrentIndex(0);

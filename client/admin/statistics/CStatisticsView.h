@@ -6,6 +6,7 @@
 
 #include "CChartBuilder.h"
 #include "IFrameView.h"
+#include "LookupLists.h"
 
 #include <QSize>
 #include <QString>
@@ -21,7 +22,7 @@ class CAppContext;
 class CChartViewControl;
 class CResultGrid;
 
-class CQueryDefectForm : public QWidget, public IFrameView {
+class CQueryDefectForm : public QWidget, public IFrameView, public ILookupFilled {
     Q_OBJECT
 public:
     enum {
@@ -51,6 +52,9 @@ public:
     ~CQueryDefectForm() override;
 
     QWidget* Widget() override { return this; }
+    // The project, status and user lists from the cache again; what is
+    // chosen stays while it is offered, else the placeholder is chosen.
+    void RefillLookups() override;
 
     QComboBox* ProjectCombo() const { return m_project; }
     QComboBox* StatusCombo() const { return m_status; }
@@ -97,6 +101,7 @@ protected:
 private:
     void BuildControls();
     void FillControls();
+    void FillLists();
     void LayoutResult();
     // Where the grid and the chart go: below the strip of controls.
     QRect ChartArea() const;

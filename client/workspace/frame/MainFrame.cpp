@@ -10,6 +10,7 @@
 #include "ClientIds.h"
 #include "HomePageForm.h"
 #include "IFrameView.h"
+#include "LookupLists.h"
 #include "QtText.h"
 
 #include <QAction>
@@ -506,6 +507,8 @@ void CMainFrame::OnProjectSelected(int index) {
     m_context.m_currentProject = m_projectCombo->itemText(index);
     m_context.m_settings.SetValue("default_prj", ToList(m_context.m_currentProject).CStr(), "pstyle");
     m_context.ReadProjectLayout();
+    // The versions offered are the new project's before the list is queried.
+    LookupLists::RefillOffered();
     if (IFrameView* view = ViewIfShown(ids::kViewDefectList)) view->OnRefresh();
 }
 

@@ -88,15 +88,35 @@ CQueryConditionDlg::CQueryConditionDlg(CAppContext& context, IDefectListHost* vi
 
 void CQueryConditionDlg::Fill()
 {
+    for (CTreeComboBox* picker : {m_detectedBy, m_responsible}) picker->SetEditable(true);
+    FillLists();
+    Clear();
+}
+
+void CQueryConditionDlg::FillLists()
+{
     FillComboFromResult(m_context.m_statuses, "PARAMETER_NAME", m_status, 1, 0);
     FillComboFromResult(m_context.m_severities, "PARAMETER_NAME", m_severity, 1, 0);
-    for (CTreeComboBox* picker : {m_detectedBy, m_responsible}) {
-        picker->SetEditable(true);
-        LookupLists::FillUserTree(m_context, *picker, true);
-    }
+    for (CTreeComboBox* picker : {m_detectedBy, m_responsible}) LookupLists::FillUserTree(m_context, *picker, true);
     m_version->clear();
     m_context.FillVersionCombo(m_version, m_context.m_currentProject, 1);
-    Clear();
+}
+
+void CQueryConditionDlg::RefillLookups()
+{
+    const QString status = GetComboText(m_status);
+    const QString severity = GetComboText(m_severity);
+    const QString version = GetComboText(m_version);
+    // Only a user picked from the tree can be gone from it.
+    const bool responsiblePicked = m_responsible->HasLeaf(m_responsible->GetText());
+    const bool detectorPicked = m_detectedBy->HasLeaf(m_detectedBy->GetText());
+    FillLists();
+    LookupLists::ChooseAgain(m_status, status);
+    LookupLists::ChooseAgain(m_severity, severity);
+    LookupLists::ChooseAgain(m_version, version);
+    const QString none = QString::fromLatin1(kNoChoice);
+    if (responsiblePicked && !m_responsible->HasLeaf(m_responsible->GetText())) m_responsible->SelectText(none, 0);
+    if (detectorPicked && !m_detectedBy->HasLeaf(m_detectedBy->GetText())) m_detectedBy->SelectText(none, 0);
 }
 
 QDateTime CQueryConditionDlg::MonthBefore(const QDateTime& now)

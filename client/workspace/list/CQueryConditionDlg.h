@@ -42,12 +42,18 @@ public:
 
     // Captions from the language file (labels with ':').
     void ReCaption();
+    // The lists and user pickers filled again from the cache (after it was
+    // read again, or another project was chosen). What is chosen stays
+    // while it is offered; a value renamed or deleted is no longer a
+    // condition, and a user's name typed in a picker stays as typed.
+    void RefillLookups();
 
 public slots:
     void OnQuery();
 
 private:
     void Fill();
+    void FillLists();
 
     CAppContext& m_context;
     IDefectListHost* m_view;

@@ -52,6 +52,19 @@ void CQuickEditDlg::FillStatuses()
     m_status->setCurrentIndex(-1);
 }
 
+bool CQuickEditDlg::RefillLookups()
+{
+    const QString picked = GetComboText(m_status);
+    QString loaded;
+    for (const FieldEdit& edit : m_edited.Edits())
+        if (edit.column == QLatin1String("BG_STATUS")) loaded = edit.loaded;
+    FillStatuses();
+    if (ShownId() <= 0) return false;
+    const bool listed = m_status->findText(loaded, Qt::MatchFixedString) >= 0;
+    if (picked == loaded || !SelectComboText(m_status, picked, 1)) ShowStatus(loaded);
+    return !listed;
+}
+
 void CQuickEditDlg::BindFields()
 {
     const auto field = [](const char* column, FieldKind kind = FieldKind::Text,

@@ -48,6 +48,12 @@ public:
     void Discard();
     bool HasChanges() const;
 
+    // The status list filled again from the cache (after it was read
+    // again). A status picked stays picked while it is offered; one renamed
+    // or deleted is no longer picked and the defect's own shows again (kept
+    // as it is when the list lacks it, as a loaded one is). true when the
+    // list lacks the shown defect's status.
+    bool RefillLookups();
     void Recolour();
     QComboBox* StatusBox() const { return m_status; }
     QLineEdit* SummaryEdit() const { return m_summary; }

@@ -402,6 +402,12 @@ void CZentryView::RemoveAttachmentFiles(int bugId, const CResultSet& attachments
     CAttachmentTransfers::RemoveFiles(m_context, files, m_context.Text(MsgDefectFilesNotRemoved).arg(bugId));
 }
 
+void CZentryView::RefillLookups()
+{
+    m_condition->RefillLookups();
+    if (m_quickEdit->RefillLookups() && !m_quickEdit->HasChanges()) m_grid->LoadQuickEdit(m_quickEdit->ShownId());
+}
+
 int CZentryView::CommandCheck(int commandId) const
 {
     if (commandId == CmdPreview) return m_grid->m_quickEditShown != 0 ? 1 : 0;

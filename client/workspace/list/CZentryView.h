@@ -7,6 +7,7 @@
 
 #include "IDefectListHost.h"
 #include "IFrameView.h"
+#include "LookupLists.h"
 
 #include <QString>
 #include <QWidget>
@@ -23,7 +24,7 @@ class QMenu;
 class QTabWidget;
 struct CWorkspaceCommands;
 
-class CZentryView : public QWidget, public IFrameView, public IDefectListHost {
+class CZentryView : public QWidget, public IFrameView, public IDefectListHost, public ILookupFilled {
     Q_OBJECT
 public:
     // commands: the handlers of the commands done elsewhere, for this view
@@ -42,6 +43,11 @@ public:
     bool SaveEditsAtEnd() override;
     // PreView (2012) is ticked while the quick-edit panel is shown.
     int CommandCheck(int commandId) const override;
+    // The condition and quick-edit panels' lists from the cache again; a
+    // defect the quick-edit panel shows unedited with a status no longer
+    // listed is read again, so that it shows what a rename stored in its
+    // place.
+    void RefillLookups() override;
 
     // Runs the statement through the grid, then marks, captions and colours.
     void RefreshList(const QString& sql) override;
