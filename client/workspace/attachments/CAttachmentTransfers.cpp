@@ -245,19 +245,10 @@ void CAttachmentTransfers::Place(int bugId, const SentFile& file,
     const std::string temp = file.tempPath;
     const std::string path = AttachmentRemotePath(m_context.m_attachPath.toStdString(), bugId, file.name.toStdString());
     Run(
-        [temp, path](CFtpSession& session, Outcome& outcome) {
-            if (session.Rename(temp.c_str(), path.c_str()) >= 0) return 0;
-            if (!Refused(session.LastReplyCode())) return -1;
-            // No row names a file already there: one a removal could not
-            // reach. A site that refuses to rename onto it has it removed
-            // and is asked again; otherwise its refusal stands.
-            outcome.error = QString::fromUtf8(session.GetErrorText());
-            outcome.replyCode = session.LastReplyCode();
-            if (session.Delete(path.c_str()) < 0) return -1;
-            LogMessage("replaced unlisted file %s\n", path.c_str());
-            outcome = Outcome();
-            return session.Rename(temp.c_str(), path.c_str());
-        },
+        // A file already there that no row names may be another user's,
+        // placed a moment ago with its row on the way: a site that refuses
+        // to rename onto it keeps it, and its refusal stands.
+        [temp, path](CFtpSession& session, Outcome&) { return session.Rename(temp.c_str(), path.c_str()); },
         [this, bugId, file, path, notAttached, then](const Outcome& outcome) {
             if (outcome.result < 0) {
                 // A site that did not answer cannot remove the file either.
