@@ -130,12 +130,16 @@ TEST_F(Program, TheLogIsWrittenInTheUsersFolders) {
     ASSERT_TRUE(QDir().mkpath(configDir));
     ASSERT_TRUE(WriteText(configDir + "/korvandix.ini", SettingsText(values)));
     ASSERT_TRUE(WriteText(m_dir.path() + "/korvandix.ini", SettingsText(values)));
+    // With --config-dir that one folder holds it (README), without it the
+    // user's cache folder; never the other one.
     const struct {
         QStringList folderOptions;
         QString log;
+        QString notThere;
     } cases[] = {
-        {{"--config-dir", m_dir.path()}, m_dir.path() + "/Zentry.log"},
-        {{}, xdg.path() + "/cache/korvandix/Zentry/Zentry.log"},
+        {{"--config-dir", m_dir.path()}, m_dir.path() + "/Zentry.log",
+         xdg.path() + "/cache/korvandix/Zentry/Zentry.log"},
+        {{}, xdg.path() + "/cache/korvandix/Zentry/Zentry.log", configDir + "/Zentry.log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log.toStdString());
@@ -150,6 +154,7 @@ TEST_F(Program, TheLogIsWrittenInTheUsersFolders) {
         EXPECT_EQ(zentry.exitCode(), 1);
         EXPECT_NE(ReadText(c.log).find("Authentication fails"), std::string::npos)
             << zentry.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.notThere)) << c.notThere.toStdString();
     }
     EXPECT_EQ(QFileInfo(programLog).size(), programLogSize);
 }
