@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr int MsgNoWorker = 4909;
 constexpr int MsgFileNotRemoved = 4912;
 constexpr int MsgNotAttached = 4914;
 constexpr int MsgNameTaken = 4915;
@@ -111,6 +112,13 @@ void CAttachmentTransfers::StartNext()
         QMetaObject::invokeMethod(this, [this] { PieceEnded(); }, Qt::QueuedConnection);
     });
     m_worker->start();
+    // A thread the system cannot give (no process ids or memory left) never
+    // runs: the piece ends at once with a failure that says so.
+    if (!m_worker->isRunning() && !m_worker->isFinished()) {
+        LogMessage("the FTP worker thread could not start\n");
+        m_outcome = Outcome{-1, m_context.Text(MsgNoWorker), 0, m_session.IsConnected()};
+        QMetaObject::invokeMethod(this, [this] { PieceEnded(); }, Qt::QueuedConnection);
+    }
 }
 
 void CAttachmentTransfers::PieceEnded()
