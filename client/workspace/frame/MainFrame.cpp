@@ -593,6 +593,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         if (uploads == UploadsAtClose::Wait) event->ignore();
         if (uploads != UploadsAtClose::Close) return;
     }
+    m_uploadsTimer.stop();
     // The size RestoreWindowSize gives back at the next start (the window
     // frame's own width would make it grow at every start).
     m_context.m_settings.SetValue("window_init_x", QByteArray::number(width()).constData(), "pstyle");
