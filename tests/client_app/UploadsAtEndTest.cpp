@@ -26,6 +26,18 @@ constexpr int kFileBytes = 1024 * 1024;
 // About four seconds for the file.
 constexpr int kSiteBytesPerSecond = 256 * 1024;
 
+// A defect of Demo without attachments, a slow site with the attach folder
+// and a local file of kFileBytes to upload.
+void Prepare(CDemoServer& server, int bugId, CFtpServerFixture& site, const QString& local) {
+    ASSERT_TRUE(server.server->RunSql("INSERT INTO t_bug (BG_BUG_ID,PRJ_NAME,BG_SUMMARY,BG_DETECTION_DATE,"
+                                      "BG_ATTACHMENT) VALUES (" + std::to_string(bugId) +
+                                      ",'Demo','uploads','2008-03-03',0);"));
+    site.SetReceiveLimit(kSiteBytesPerSecond);
+    ASSERT_TRUE(site.Start()) << site.Output();
+    ASSERT_TRUE(site.MakeFolder("attach"));
+    ASSERT_TRUE(WriteText(local, std::string(kFileBytes, 'u')));
+}
+
 // The site's files in the attach folder that are part files.
 std::vector<std::string> Parts(const CFtpServerFixture& site) {
     std::vector<std::string> parts;
@@ -91,14 +103,9 @@ TEST_F(UploadsAtEnd, TheUserWaitsForTheUploadsOrGivesThemUp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const std::string id = std::to_string(c.bugId);
-        ASSERT_TRUE(s_server->server->RunSql("INSERT INTO t_bug (BG_BUG_ID,PRJ_NAME,BG_SUMMARY,BG_DETECTION_DATE,"
-                                             "BG_ATTACHMENT) VALUES (" + id + ",'Demo','uploads','2008-03-03',0);"));
         CFtpServerFixture site;
-        site.SetReceiveLimit(kSiteBytesPerSecond);
-        ASSERT_TRUE(site.Start()) << site.Output();
-        ASSERT_TRUE(site.MakeFolder("attach"));
         const QString local = m_dir.path() + "/big.bin";
-        ASSERT_TRUE(WriteText(local, std::string(kFileBytes, 'u')));
+        Prepare(*s_server, c.bugId, site, local);
 
         CComposedClient client;
         std::string why;
@@ -145,14 +152,9 @@ TEST_F(UploadsAtEnd, TheUserWaitsForTheUploadsOrGivesThemUp) {
 // part file goes.
 void SignalDuringAnUpload(CDemoServer& server, const QString& dir, int bugId, int boundMs) {
     const std::string id = std::to_string(bugId);
-    ASSERT_TRUE(server.server->RunSql("INSERT INTO t_bug (BG_BUG_ID,PRJ_NAME,BG_SUMMARY,BG_DETECTION_DATE,"
-                                      "BG_ATTACHMENT) VALUES (" + id + ",'Demo','uploads','2008-03-03',0);"));
     CFtpServerFixture site;
-    site.SetReceiveLimit(kSiteBytesPerSecond);
-    ASSERT_TRUE(site.Start()) << site.Output();
-    ASSERT_TRUE(site.MakeFolder("attach"));
     const QString local = dir + "/big.bin";
-    ASSERT_TRUE(WriteText(local, std::string(kFileBytes, 's')));
+    Prepare(server, bugId, site, local);
 
     CComposedClient client;
     std::string why;

@@ -8,14 +8,13 @@
 // the local file. Prints "told: <text>", "busy: 0|1", then "told again:
 // <text>" and "busy again: 0|1".
 #include "CAttachmentDlg.h"
-#include "ClientFixtures.h"
+#include "UploaderLogin.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QString>
 
 #include <cstdio>
-#include <cstdlib>
 #include <sys/resource.h>
 
 namespace {
@@ -50,20 +49,10 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    CSettingsValues values;
-    values.port = atoi(argv[1]);
-    values.defaultProject = "Demo";
-    CTestContext client(values);
     CModalAnswerer answerer;
-    QString why;
-    if (!client.LogIn(answerer, why)) {
-        fprintf(stderr, "login failed: %s\n", why.toUtf8().constData());
-        return 3;
-    }
-    CAppContext& context = client.context;
-    context.m_currentProject = "Demo";
-    context.m_ftpPort = atoi(argv[2]);
-    context.m_currentBugId = atoi(argv[3]);
+    const std::unique_ptr<CTestContext> client = LogInForUploads(argv, answerer);
+    if (!client) return 3;
+    CAppContext& context = client->context;
     CAttachmentDlg page(context);
     const QString file = QString::fromLocal8Bit(argv[4]);
 

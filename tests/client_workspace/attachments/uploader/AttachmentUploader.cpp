@@ -3,13 +3,12 @@
 // upload. Arguments: the data server's port, the FTP site's port, the
 // defect id, the local file. Prints "uploading" once the upload runs.
 #include "CAttachmentDlg.h"
-#include "ClientFixtures.h"
+#include "UploaderLogin.h"
 
 #include <QApplication>
 #include <QString>
 
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -18,20 +17,10 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    CSettingsValues values;
-    values.port = atoi(argv[1]);
-    values.defaultProject = "Demo";
-    CTestContext client(values);
     CModalAnswerer answerer;
-    QString why;
-    if (!client.LogIn(answerer, why)) {
-        fprintf(stderr, "login failed: %s\n", why.toUtf8().constData());
-        return 3;
-    }
-    CAppContext& context = client.context;
-    context.m_currentProject = "Demo";
-    context.m_ftpPort = atoi(argv[2]);
-    context.m_currentBugId = atoi(argv[3]);
+    const std::unique_ptr<CTestContext> client = LogInForUploads(argv, answerer);
+    if (!client) return 3;
+    CAppContext& context = client->context;
     CAttachmentDlg page(context);
     if (!page.UploadFile(QString::fromLocal8Bit(argv[4]))) {
         fprintf(stderr, "upload not started: %s\n", answerer.Joined().toUtf8().constData());
