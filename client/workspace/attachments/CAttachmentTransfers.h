@@ -8,7 +8,8 @@
 // row is written. A new defect's uploads wait under their temporary names
 // until PlaceUploads. When the page goes (Release) a download ends, and
 // whatever else runs goes on without it: the object deletes itself once
-// idle, and the context's end stops it.
+// idle, and the context's end stops it. Before that end the program waits
+// for the uploads under way or gives them up, removing their part files.
 #pragma once
 
 #include "CFtpSession.h"
