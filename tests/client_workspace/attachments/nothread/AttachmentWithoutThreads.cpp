@@ -8,7 +8,7 @@
 // the local file. Prints "told: <text>", "busy: 0|1", then "told again:
 // <text>" and "busy again: 0|1".
 #include "CAttachmentDlg.h"
-#include "UploaderLogin.h"
+#include "UploaderStart.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,18 +43,11 @@ void UploadOnce(CAttachmentDlg& page, CModalAnswerer& answerer, const QString& f
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: %s <server port> <ftp port> <defect id> <file>\n", argv[0]);
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    CModalAnswerer answerer;
-    const std::unique_ptr<CTestContext> client = LogInForUploads(argv, answerer);
-    if (!client) return 3;
-    CAppContext& context = client->context;
-    CAttachmentDlg page(context);
-    const QString file = QString::fromLocal8Bit(argv[4]);
+    CUploaderStart start(argc, argv);
+    if (start.Code() != 0) return start.Code();
+    CAttachmentDlg page(start.Context());
+    CModalAnswerer& answerer = start.answerer;
+    const QString file = start.File();
 
     // Room for what the program allocates, not for a thread's stack.
     rlimit stack{};
