@@ -1,7 +1,8 @@
 // A text that begins with "=" is typed as a formula only when the formula
 // grammar takes it and each name in it names something of the workbook: a
 // function called with parentheses, a defined name, a table, a sheet or a
-// cell. Read back through the layer and as LibreOffice headless shows it.
+// cell; or a name LET or LAMBDA binds, within that call. Read back through
+// the layer, from the saved file and as LibreOffice headless shows it.
 #include "CXlsxWorkbook.h"
 #include "OfficeConvert.h"
 #include "XlsxTestUtil.h"
