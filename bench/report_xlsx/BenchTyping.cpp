@@ -79,11 +79,11 @@ std::string ChainedLet(int count)
     return text + ",v_0+v_" + std::to_string(count - 1) + ")";
 }
 
-// Seconds per name bound typing cells LETs that bind count names each, the
-// best of three runs.
-double PerBinding(const std::string& path, int count, int cells)
+// The best of three runs of type on the first sheet of the template, in
+// seconds; -1 when it fails.
+template <typename F>
+double BestOfThree(const std::string& path, F type)
 {
-    const std::string text = ChainedLet(count);
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         CXlsxWorkbook book;
@@ -91,36 +91,41 @@ double PerBinding(const std::string& path, int count, int cells)
             return -1;
         CXlsxSheet* s = book.GetSheet(1);
         const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < cells; ++r)
-            if (!s->SetInput(r + 2, 1, text) || s->GetFormula(r + 2, 1).empty())
-                return -1;
+        if (!type(*s))
+            return -1;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / (static_cast<double>(cells) * count));
+        best = std::min(best, took.count());
     }
     return best;
 }
 
-// Seconds per cell typing rows x kColumns texts, the best of three runs.
+// Seconds per name bound typing cells LETs that bind count names each.
+double PerBinding(const std::string& path, int count, int cells)
+{
+    const std::string text = ChainedLet(count);
+    const double took = BestOfThree(path, [&](CXlsxSheet& s) {
+        for (int r = 0; r < cells; ++r)
+            if (!s.SetInput(r + 2, 1, text) || s.GetFormula(r + 2, 1).empty())
+                return false;
+        return true;
+    });
+    return took / (static_cast<double>(cells) * count);
+}
+
+// Seconds per cell typing rows x kColumns texts.
 double PerCell(const std::string& path, const SShape& shape, int rows)
 {
     std::vector<std::vector<std::string>> texts;
     for (int r = 0; r < kCycle; ++r)
         texts.push_back(Texts(r, shape));
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        CXlsxWorkbook book;
-        if (!book.Open(path))
-            return -1;
-        CXlsxSheet* s = book.GetSheet(1);
-        const auto start = std::chrono::steady_clock::now();
+    const double took = BestOfThree(path, [&](CXlsxSheet& s) {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < kColumns; ++c)
-                if (!s->SetInput(r + 2, c + 1, texts[static_cast<size_t>(r % kCycle)][static_cast<size_t>(c)]))
-                    return -1;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / (static_cast<double>(rows) * kColumns));
-    }
-    return best;
+                if (!s.SetInput(r + 2, c + 1, texts[static_cast<size_t>(r % kCycle)][static_cast<size_t>(c)]))
+                    return false;
+        return true;
+    });
+    return took / (static_cast<double>(rows) * kColumns);
 }
 
 } // namespace
