@@ -145,6 +145,7 @@ private:
     }
 
     bool Enter() { return ++m_depth <= kMaxDepth; }
+    void Leave() { --m_depth; }
 
     // name, a view into the text, takes prefix in the stored form unless it
     // has it already.
@@ -153,7 +154,6 @@ private:
         if (Bare(name, prefix).size() == name.size())
             m_prefixes.emplace_back(static_cast<size_t>(name.data() - m_s.data()), prefix);
     }
-    void Leave() { --m_depth; }
 
     // Binary operators between terms, at m_i; their length, 0 for none.
     size_t Operator() const
