@@ -22,6 +22,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -289,6 +290,11 @@ TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldS
             // Whether the client had given up on the held reply.
             EXPECT_TRUE(WaitFor([&] { return relay->Fired(); }, 10000));
             dropped = relay->ClientLeftDuringAction();
+            // The end leaves nothing queued that ends the next event loop
+            // (a later modal question, or a later test's).
+            QEventLoop next;
+            QTimer::singleShot(50, &next, [&] { next.exit(1); });
+            EXPECT_EQ(next.exec(), 1) << "an event loop after the end ended at once";
             // Gone before the client, whose last close must not reach the server.
             relay.reset();
         }
