@@ -154,6 +154,9 @@ void CZentryApp::OnAppExit() {
 void CZentryApp::OnTerminationSignal(int signalNumber) {
     LogMessage("signal %d: ending\n", signalNumber);
     m_endRequested = true;
+    // exit() below ends the loops; a window closed from here on must not
+    // post a quit of its own that would end the next loop run instead.
+    if (!m_endLock) m_endLock = std::make_unique<QEventLoopLocker>();
     // From here on messages go to the log and questions are answered No.
     m_context.m_unattended = true;
     // Open dialogs end as their Close button ends them, innermost first.

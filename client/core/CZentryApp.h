@@ -6,11 +6,13 @@
 
 #include "CAppContext.h"
 
+#include <QEventLoopLocker>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 class CLoadProgressDlg;
@@ -47,6 +49,8 @@ public:
     bool m_exitAfterStart;
     // A termination signal came: the program ends, also while it starts.
     bool m_endRequested = false;
+    // Held from the signal on: no window's close posts a quit of its own.
+    std::unique_ptr<QEventLoopLocker> m_endLock;
 
 public slots:
     void OnAppAbout();

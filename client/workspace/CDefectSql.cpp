@@ -219,12 +219,6 @@ QString CDefectSql::HeldUpdate(int id, const QVector<FieldEdit>& fields,
     return sql + QStringLiteral(" where BG_BUG_ID=%1 ").arg(id);
 }
 
-QString CDefectSql::HeldRefusal(int id)
-{
-    return QStringLiteral("update t_bug set BG_BUG_ID=case when 1=0 then BG_BUG_ID end where BG_BUG_ID=%1 ")
-        .arg(id);
-}
-
 QString CDefectSql::AttachmentFlagExpression()
 {
     return QStringLiteral("case when exists (select 1 from t_bug_attach where "

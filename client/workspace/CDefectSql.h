@@ -82,9 +82,6 @@ public:
     static QString HeldUpdate(int id, const QVector<FieldEdit>& fields,
                               const QHash<QString, QString>& held);
     static QString HeldParam(const QString& param) { return param + QStringLiteral("Was"); }
-    // A statement that fails only as a held update whose held values no
-    // longer hold does (its key made NULL), for comparing their refusals.
-    static QString HeldRefusal(int id);
     // The attachment flag as the defect's attachment rows give it.
     static QString AttachmentFlagExpression();
     // The select of the stored values of the given fields; a server-computed

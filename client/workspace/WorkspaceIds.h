@@ -108,6 +108,8 @@ constexpr int MsgChangedSince = 4925;
 constexpr int MsgSavedBefore = 4926;
 // A save that wrote nothing, whose status history row stayed
 constexpr int MsgHistoryLeft = 4927;
+// A save whose write lost its answer and whose outcome could not be read
+constexpr int MsgSaveUnknown = 4928;
 // Quick-edit text kept as the program ended, offered at the next start
 constexpr int MsgKeptEdits = 4935;
 constexpr int MsgRestoreKept = 4936;

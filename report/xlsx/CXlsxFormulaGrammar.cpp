@@ -1,5 +1,6 @@
 #include "CXlsxFormulaGrammar.h"
 
+#include "CXlsxFormulaScope.h"
 #include "CXlsxNames.h"
 #include "CXlsxRef.h"
 #include "CXlsxUnicode.h"
@@ -8,6 +9,8 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace XlsxFormulaGrammar {
 
@@ -52,6 +55,27 @@ bool EqualsNoCase(std::string_view a, const char* b)
     return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
+constexpr std::string_view kNewFunction = "_xlfn.", kParameter = "_xlpm.";
+
+// name without prefix, which the file stores before it ("_xlfn.LET").
+std::string_view Bare(std::string_view name, std::string_view prefix)
+{
+    const bool has = name.size() > prefix.size() && strncasecmp(name.data(), prefix.data(), prefix.size()) == 0;
+    return has ? name.substr(prefix.size()) : name;
+}
+
+// LET, LAMBDA and the helpers that take a LAMBDA: the file stores them with
+// "_xlfn." before the name, as Excel writes them.
+bool IsLambdaFamily(std::string_view name)
+{
+    static const char* const family[] = { "LET",  "LAMBDA",    "MAP",      "REDUCE", "SCAN",
+                                          "BYROW", "BYCOL", "MAKEARRAY", "ISOMITTED" };
+    for (const char* f : family)
+        if (EqualsNoCase(name, f))
+            return true;
+    return false;
+}
+
 // Where the names after a reference's prefix come from.
 enum class EScope {
     Here,     // none: the workbook's and this sheet's own
@@ -74,6 +98,20 @@ public:
             return false;
         SkipSpace();
         return m_i == m_s.size();
+    }
+
+    // The formula read as the file stores it.
+    std::string Stored() const
+    {
+        std::string stored;
+        stored.reserve(m_s.size() + m_prefixes.size() * kParameter.size());
+        size_t at = 0;
+        for (const auto& p : m_prefixes) {
+            stored.append(m_s, at, p.first - at);
+            stored += p.second;
+            at = p.first;
+        }
+        return stored.append(m_s, at, std::string_view::npos);
     }
 
 private:
@@ -108,6 +146,14 @@ private:
 
     bool Enter() { return ++m_depth <= kMaxDepth; }
     void Leave() { --m_depth; }
+
+    // name, a view into the text, takes prefix in the stored form unless it
+    // has it already.
+    void Prefix(std::string_view name, std::string_view prefix)
+    {
+        if (Bare(name, prefix).size() == name.size())
+            m_prefixes.emplace_back(static_cast<size_t>(name.data() - m_s.data()), prefix);
+    }
 
     // Binary operators between terms, at m_i; their length, 0 for none.
     size_t Operator() const
@@ -326,7 +372,7 @@ private:
             if (marked)
                 return false;
             if (Peek() == '(')
-                return Arguments();
+                return Call(token);
             if (Peek() == '[')
                 return m_names.IsTable(token) && Structured(token);
             ++m_i;
@@ -373,10 +419,12 @@ private:
             ref = false;
             return true;
         }
-        // a parameter of a LAMBDA or LET, as the file stores it
-        if (token.size() > 6 && strncasecmp(token.data(), "_xlpm.", 6) == 0)
+        if (m_scope.IsBound(Bare(token, kParameter))) {
+            Prefix(token, kParameter);
             return true;
-        return m_names.IsName(token, m_sheet);
+        }
+        // a table by its bare name stands for its cells
+        return m_names.IsName(token, m_sheet) || m_names.IsTable(token);
     }
 
     // What follows "Sheet!": a cell, a range of columns or rows, a name
@@ -528,6 +576,88 @@ private:
         return m_names.IsColumn(table, column);
     }
 
+    // A function called by name: LET and LAMBDA bind names within their
+    // call; a name LET bound may hold a LAMBDA to call.
+    bool Call(std::string_view name)
+    {
+        if (m_scope.IsBound(Bare(name, kParameter))) {
+            Prefix(name, kParameter);
+            return Arguments();
+        }
+        const std::string_view bare = Bare(name, kNewFunction);
+        if (!IsLambdaFamily(bare))
+            return Arguments();
+        Prefix(name, kNewFunction);
+        if (EqualsNoCase(bare, "LET"))
+            return Bindings(true);
+        if (EqualsNoCase(bare, "LAMBDA"))
+            return Bindings(false);
+        return Arguments();
+    }
+
+    // The end of a name at m_i that a call may bind: followed by ",", no
+    // cell, TRUE or FALSE, no "." but in its stored prefix; 0 when none is
+    // there.
+    size_t BindingName() const
+    {
+        if (!NameChar(m_i, true))
+            return 0;
+        const size_t end = RunEnd(m_i, false);
+        const std::string_view name = m_s.substr(m_i, end - m_i);
+        size_t after = end;
+        while (after < m_s.size() && (m_s[after] == ' ' || m_s[after] == '\n' || m_s[after] == '\r'))
+            ++after;
+        if (after == m_s.size() || m_s[after] != ',' || RefPart(name) == 'c' || EqualsNoCase(name, "TRUE")
+            || EqualsNoCase(name, "FALSE") || Bare(name, kParameter).find('.') != std::string_view::npos)
+            return 0;
+        return end;
+    }
+
+    // LET's "(" (name "," value ",")+ calculation ")", each name bound from
+    // the argument after its value on; LAMBDA's "(" (name ",")* calculation
+    // ")", its parameters bound in the calculation. The names are unbound
+    // after ")".
+    bool Bindings(bool let)
+    {
+        if (!Enter())
+            return false;
+        const size_t mark = m_scope.Mark();
+        ++m_i;
+        bool bound = false;
+        for (;;) {
+            SkipSpace();
+            const size_t start = m_i, end = BindingName();
+            if (end == 0)
+                break;
+            const std::string_view name = m_s.substr(start, end - start);
+            Prefix(name, kParameter);
+            m_i = end;
+            SkipSpace();
+            ++m_i;
+            if (let) {
+                bool ref = false;
+                if (!Expression(ref))
+                    return false;
+                SkipSpace();
+                if (Peek() != ',')
+                    return false;
+                ++m_i;
+            }
+            m_scope.Bind(Bare(name, kParameter));
+            bound = true;
+        }
+        bool ref = false;
+        if ((let && !bound) || !Expression(ref))
+            return false;
+        SkipSpace();
+        if (Peek() != ')')
+            return false;
+        ++m_i;
+        m_scope.Close(mark);
+        Leave();
+        return true;
+    }
+
     // "(" [argument] ("," [argument])* ")"; an argument may be left empty.
     bool Arguments()
     {
@@ -621,15 +751,22 @@ private:
     const int m_sheet;
     size_t m_i = 0;
     int m_depth = 0;
+    CXlsxFormulaScope m_scope;
+    std::vector<std::pair<size_t, std::string_view>> m_prefixes; // where the stored form adds what, in order
 };
 
 } // namespace
 
-bool IsFormula(std::string_view text, const CXlsxNames& names, int sheet)
+bool IsFormula(std::string_view text, const CXlsxNames& names, int sheet, std::string* stored)
 {
     if (text.size() < 2 || text[0] != '=' || XlsxXml::Utf16Units(text) > kMaxUnits)
         return false;
-    return CReader(text.substr(1), names, sheet).Formula();
+    CReader reader(text.substr(1), names, sheet);
+    if (!reader.Formula())
+        return false;
+    if (stored)
+        *stored = reader.Stored();
+    return true;
 }
 
 } // namespace XlsxFormulaGrammar

@@ -385,14 +385,14 @@ namespace {
 enum class EInput { Clear, Formula, Boolean, Number, Date, Text };
 
 // How a typed text is taken on the sheet; number is the number or date
-// serial, format the date's.
+// serial, format the date's, formula the formula as the file stores it.
 EInput Classify(const std::string& text, const CXlsxBookContext& book, int sheet, double& number,
-                const char*& format)
+                const char*& format, std::string& formula)
 {
     if (text.empty())
         return EInput::Clear;
     if (text[0] == '=')
-        return XlsxFormulaGrammar::IsFormula(text, book.m_names, sheet) ? EInput::Formula : EInput::Text;
+        return XlsxFormulaGrammar::IsFormula(text, book.m_names, sheet, &formula) ? EInput::Formula : EInput::Text;
     if (EqualsNoCase(text, "TRUE") || EqualsNoCase(text, "FALSE"))
         return EInput::Boolean;
     if (ParseDecimal(text, number))
@@ -419,14 +419,15 @@ bool CXlsxSheet::SetInput(int row, int column, const std::string& text)
 {
     double number = 0;
     const char* format = nullptr;
-    const EInput input = Classify(text, m_book, m_part->m_index, number, format);
+    std::string formula;
+    const EInput input = Classify(text, m_book, m_part->m_index, number, format, formula);
     // A cell formatted as text takes what is typed as it is; dates are
     // judged with their style below.
     if ((input == EInput::Formula || input == EInput::Boolean || input == EInput::Number) && IsTextCell(row, column))
         return SetString(row, column, text);
     switch (input) {
     case EInput::Clear: return ClearCell(row, column);
-    case EInput::Formula: return SetFormula(row, column, text);
+    case EInput::Formula: return SetFormula(row, column, formula);
     case EInput::Boolean: return SetBoolean(row, column, EqualsNoCase(text, "TRUE"));
     case EInput::Number: return SetNumber(row, column, number);
     case EInput::Date: return SetDate(row, column, number, format, text);
@@ -452,7 +453,10 @@ bool CXlsxSheet::ReplaceInput(int row, int column, const std::string& key, const
         || (cell->m_kind == CXlsxCell::Shared && m_book.m_strings.IsRich(cell->m_index));
     double number = 0;
     const char* format = nullptr;
-    if (!rich || (Classify(replaced, m_book, m_part->m_index, number, format) != EInput::Text && !IsTextCell(row, column)))
+    std::string formula;
+    if (!rich
+        || (Classify(replaced, m_book, m_part->m_index, number, format, formula) != EInput::Text
+            && !IsTextCell(row, column)))
         return SetInput(row, column, replaced);
     return XlsxGuard(*m_book.m_error, false, [&] {
         CXlsxCell& c = Writable(*m_part, row, column);

@@ -11,6 +11,7 @@
 #include "CQuickEditDlg.h"
 #include "CTerminationSignals.h"
 #include "CZentryView.h"
+#include "FullFolder.h"
 #include "ClientFolders.h"
 #include "ClientIds.h"
 #include "ComposedClient.h"
@@ -22,6 +23,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -291,6 +293,11 @@ TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldS
             // Whether the client had given up on the held reply.
             EXPECT_TRUE(WaitFor([&] { return relay->Fired(); }, 10000));
             dropped = relay->ClientLeftDuringAction();
+            // The end leaves nothing queued that ends the next event loop
+            // (a later modal question, or a later test's).
+            QEventLoop next;
+            QTimer::singleShot(50, &next, [&] { next.exit(1); });
+            EXPECT_EQ(next.exec(), 1) << "an event loop after the end ended at once";
             // Gone before the client, whose last close must not reach the server.
             relay.reset();
         }
@@ -566,12 +573,13 @@ TEST_F(KeptEdits, AnUnreadableFileIsMovedAsideAndTheStartSaysWhere)
 
 // A signal's end keeps the panel's text whatever the kept file is: an
 // unreadable one is moved aside (the log says where) and the text goes into
-// a new file; in a folder that takes no file the text itself goes into the
-// client's log.
+// a new file; in a folder that takes no file, or on a full disk, the text
+// itself goes into the client's log, and a kept file that could not be
+// written anew still holds what it held.
 TEST_F(KeptEdits, ASignalsEndLosesNoTextWhateverTheFile)
 {
     const std::string whole = WholeKeptFile();
-    enum Folder { Writable, ReadOnly };
+    enum Folder { Writable, ReadOnly, Full };
     const struct {
         const char* name;
         int id;
@@ -581,6 +589,7 @@ TEST_F(KeptEdits, ASignalsEndLosesNoTextWhateverTheFile)
         {"a read-only folder", 6, "", ReadOnly},
         {"garbage", 2, "garbage, not JSON", Writable},
         {"cut in half", 4, whole.substr(0, whole.size() / 2), Writable},
+        {"a full disk, another defect's text kept", 10, WholeKeptFile(), Full},
     };
     QTemporaryDir logDir;
     const QString log = logDir.filePath("Zentry.log");
@@ -594,6 +603,11 @@ TEST_F(KeptEdits, ASignalsEndLosesNoTextWhateverTheFile)
         const QString folder = m_dir.filePath(QString::fromUtf8(c.name).replace(' ', '-'));
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString keptFile = folder + "/unsaved_edits.json";
+        std::optional<CFullFolder> full;
+        if (c.folder == Full) {
+            full.emplace(folder.toStdString());
+            ASSERT_TRUE(full->Mounted()) << full->Error();
+        }
         {
             CComposedClient client;
             std::string why;
@@ -609,15 +623,21 @@ TEST_F(KeptEdits, ASignalsEndLosesNoTextWhateverTheFile)
             LogMessage("the end of case %d follows\n", c.id);
             std::optional<CUnwritableFolder> locked;
             if (c.folder == ReadOnly) locked.emplace(folder);
+            if (c.folder == Full) {
+                ASSERT_TRUE(full->Fill()) << full->Error();
+            }
             EndBySignalWithTheServerGone(client);
             EXPECT_FALSE(client.Frame().isVisible());
         }
         const QString logged = QString::fromStdString(ReadText(log));
-        if (c.folder == ReadOnly) {
-            // Nothing could be kept: the text is in the log, whole.
-            EXPECT_FALSE(QFile::exists(keptFile));
+        if (c.folder != Writable) {
+            // Nothing could be kept: the text is in the log, whole, and the
+            // log does not say it was kept; the file holds what it held.
+            if (c.folder == Full) EXPECT_EQ(ReadText(keptFile), c.text);
+            else EXPECT_FALSE(QFile::exists(keptFile));
             EXPECT_TRUE(logged.contains(typed)) << logged.toStdString();
             EXPECT_TRUE(logged.contains(comment)) << logged.toStdString();
+            EXPECT_FALSE(logged.contains("text kept in " + keptFile)) << logged.toStdString();
             continue;
         }
         // The unreadable file moved aside whole, the log naming it; the text

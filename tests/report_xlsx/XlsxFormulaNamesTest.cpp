@@ -1,7 +1,8 @@
 // A text that begins with "=" is typed as a formula only when the formula
 // grammar takes it and each name in it names something of the workbook: a
 // function called with parentheses, a defined name, a table, a sheet or a
-// cell. Read back through the layer and as LibreOffice headless shows it.
+// cell; or a name LET or LAMBDA binds, within that call. Read back through
+// the layer, from the saved file and as LibreOffice headless shows it.
 #include "CXlsxWorkbook.h"
 #include "OfficeConvert.h"
 #include "XlsxTestUtil.h"
@@ -39,9 +40,32 @@ wb.defined_names.append(DefinedName('loc', attr_text='Data!$A$1', localSheetId=1
 )" + std::string(kPythonExternalLink) + "wb.save(sys.argv[1])");
 }
 
+// Sheets Main and T: tables Table1 (Item, Amount, Qty; four rows) and 销售表
+// (three columns, five rows), the name TaxRate.
+std::string MakeTableTemplate(const std::string& path)
+{
+    return MakeWithPython(path, R"(
+from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook(); wb.active.title = 'Main'
+t = wb.create_sheet('T')
+for row in (['Item', 'Amount', 'Qty'], ['a', 10, 1], ['b', 20, 2], ['c', 30, 3], ['d', 4, 1]):
+    t.append(row)
+t.add_table(Table(displayName='Table1', ref='A1:C5'))
+for r, row in enumerate((['区域', '销售额', '月'], ['东', 1, '1月'], ['西', 2, '2月'], ['南', 3, '3月'],
+                         ['北', 4, '4月'], ['中', 5, '5月'])):
+    for c, value in enumerate(row):
+        t.cell(row=r + 1, column=c + 5, value=value)
+t.add_table(Table(displayName='销售表', ref='E1:G6'))
+wb.defined_names.append(DefinedName('TaxRate', attr_text='T!$B$2'))
+wb.save(sys.argv[1])
+)");
+}
+
 struct SFormula {
     const char* m_text;
-    const char* m_shown; // what LibreOffice shows; null where it cannot compute it
+    const char* m_shown;            // what LibreOffice shows; null where it cannot compute it
+    const char* m_stored = nullptr; // as the file stores it, where not as typed
 };
 
 // Database texts with symbols and punctuation where a name would stand.
@@ -98,6 +122,49 @@ const SFormula kNamingFormulas[] = {
     { "=NOSUCHFUNCTION(1)", nullptr },
     { "=_xlfn.LET(_xlpm.x,1,_xlpm.x+1)", nullptr },
 };
+// A table named by its bare name, in any case. LibreOffice takes the
+// header row with it (Excel takes the data rows alone).
+const SFormula kTableFormulas[] = {
+    { "=ROWS(Table1)", "5" },       { "=SUM(Table1)", "71" },      { "=COUNTA(销售表)", "18" },
+    { "=INDEX(Table1,1,2)", "Amount" }, { "=Table1", nullptr },     { "=ROWS(table1)", "5" },
+    { "=SUM(TABLE1)*2", "142" },     { "=COUNTA(销售表,Table1)", "33" },
+};
+const char* const kTableTexts[] = { "=Table2", "=ROWS(Table2)", "=SUM(销售)", "=Table1 合计", "=Table1_" };
+
+// Names a formula binds itself: LET's names and LAMBDA's parameters, also
+// where a helper takes the LAMBDA; stored with the prefixes Excel writes.
+// LibreOffice 7.4 computes none of them.
+const SFormula kBoundFormulas[] = {
+    { "=LET(x,1,x+1)", nullptr, "_xlfn.LET(_xlpm.x,1,_xlpm.x+1)" },
+    { "=LET(a,F1,b,G1,a*b)", nullptr, "_xlfn.LET(_xlpm.a,F1,_xlpm.b,G1,_xlpm.a*_xlpm.b)" },
+    { "=LET(总计,SUM(F1:H1),总计*2)", nullptr, "_xlfn.LET(_xlpm.总计,SUM(F1:H1),_xlpm.总计*2)" },
+    { "=LET(rate,TaxRate,F1*rate)", nullptr, "_xlfn.LET(_xlpm.rate,TaxRate,F1*_xlpm.rate)" },
+    { "=MAP(F1:H1,LAMBDA(v,v*2))", nullptr, "_xlfn.MAP(F1:H1,_xlfn.LAMBDA(_xlpm.v,_xlpm.v*2))" },
+    { "=REDUCE(0,F1:H1,LAMBDA(acc,v,acc+v))", nullptr,
+      "_xlfn.REDUCE(0,F1:H1,_xlfn.LAMBDA(_xlpm.acc,_xlpm.v,_xlpm.acc+_xlpm.v))" },
+    { "=BYROW(A1:C3,LAMBDA(r,SUM(r)))", nullptr, "_xlfn.BYROW(A1:C3,_xlfn.LAMBDA(_xlpm.r,SUM(_xlpm.r)))" },
+    { "=SCAN(0,F1:H1,LAMBDA(s,v,s+v))", nullptr, "_xlfn.SCAN(0,F1:H1,_xlfn.LAMBDA(_xlpm.s,_xlpm.v,_xlpm.s+_xlpm.v))" },
+    { "=BYCOL(A1:C3,LAMBDA(col,MAX(col)))", nullptr, "_xlfn.BYCOL(A1:C3,_xlfn.LAMBDA(_xlpm.col,MAX(_xlpm.col)))" },
+    { "=MAKEARRAY(2,2,LAMBDA(i,j,i*j))", nullptr, "_xlfn.MAKEARRAY(2,2,_xlfn.LAMBDA(_xlpm.i,_xlpm.j,_xlpm.i*_xlpm.j))" },
+    { "=ISOMITTED(F1)", nullptr, "_xlfn.ISOMITTED(F1)" },
+    { "=LET(x,1,LET(y,x+1,x*y))", nullptr, "_xlfn.LET(_xlpm.x,1,_xlfn.LET(_xlpm.y,_xlpm.x+1,_xlpm.x*_xlpm.y))" },
+    { "=LET(f,LAMBDA(n,n*2),f(3))", nullptr, "_xlfn.LET(_xlpm.f,_xlfn.LAMBDA(_xlpm.n,_xlpm.n*2),_xlpm.f(3))" },
+    { "=let( X , 2 , x*TaxRate )", nullptr, "_xlfn.let( _xlpm.X , 2 , _xlpm.x*TaxRate )" },
+    { "=LET(TaxRate,2,TaxRate*3)", nullptr, "_xlfn.LET(_xlpm.TaxRate,2,_xlpm.TaxRate*3)" },
+    { "=LET(x,1,x)", nullptr, "_xlfn.LET(_xlpm.x,1,_xlpm.x)" },
+    { "=_xlfn.LET(x,1,x+1)", nullptr, "_xlfn.LET(_xlpm.x,1,_xlpm.x+1)" },
+    { "=_xlfn.LET(_xlpm.x,1,_xlpm.x+1)", nullptr },
+    { "=SUM(Table1)+LET(t,Table1,ROWS(t))", nullptr, "SUM(Table1)+_xlfn.LET(_xlpm.t,Table1,ROWS(_xlpm.t))" },
+};
+// A bound name names nothing outside the call that binds it, nor in the
+// value it is bound to; LET needs a calculation, each a name that is no
+// cell and holds no ".".
+const char* const kBoundTexts[] = {
+    "=x+1", "=LET(x,1,x)+x", "=LET(x,1,LET(y,2,y)+y)", "=MAP(F1:H1,LAMBDA(v,v*2))+v", "=LAMBDA(x,x)+x",
+    "=LET(x,x+1,x)", "=LET(x,1,y)", "=LET(x,1)", "=LET(x,1,y,2)", "=LET(A1,1,A1)", "=LET(1,1,1)",
+    "=LET(x.y,1,2)", "=LAMBDA(x,)", "=_xlpm.x+1", "=SUM(v)",
+};
+
 // On sheet Data, where its own name "loc" is known; below its numbers.
 const SFormula kDataFormulas[] = { { "=loc", "5" }, { "=LOC*2", "10" } };
 constexpr int kDataRow = 4, kDataColumn = 4;
@@ -105,9 +172,9 @@ constexpr int kDataRow = 4, kDataColumn = 4;
 class CTyped
 {
 public:
-    CTyped()
+    explicit CTyped(std::string (*make)(const std::string&) = MakeNamedTemplate)
     {
-        EXPECT_EQ(MakeNamedTemplate(m_dir.Path("t.xlsx")), "OK");
+        EXPECT_EQ(make(m_dir.Path("t.xlsx")), "OK");
         EXPECT_TRUE(m_book.Open(m_dir.Path("t.xlsx"))) << m_book.GetError();
     }
 
@@ -130,10 +197,10 @@ public:
         }
     }
 
-    void ExpectFormula(CXlsxSheet* s, int row, const std::string& text, int column = 1)
+    void ExpectFormula(CXlsxSheet* s, int row, const std::string& text, int column = 1, const char* stored = nullptr)
     {
         for (int c = column; c <= column + 1; ++c)
-            EXPECT_EQ(s->GetFormula(row, c), text.substr(1)) << text;
+            EXPECT_EQ(s->GetFormula(row, c), stored ? stored : text.substr(1)) << text;
     }
 
     // The cells of the sheets as LibreOffice shows them, by sheet name.
@@ -161,27 +228,30 @@ std::string At(const std::vector<std::vector<std::string>>& rows, int row, int c
 }
 
 // Writes texts and formulas into Main, one a row, and the formulas of
-// Data; then checks what the layer and LibreOffice make of them.
+// Data where the template has that sheet; then checks what the layer and
+// LibreOffice make of them.
 template <size_t T, size_t F>
-void CheckTyped(const char* const (&texts)[T], const SFormula (&formulas)[F], bool inLibreOffice)
+void CheckTyped(const char* const (&texts)[T], const SFormula (&formulas)[F], bool inLibreOffice,
+                std::string (*make)(const std::string&) = MakeNamedTemplate)
 {
-    CTyped typed;
+    CTyped typed(make);
     CXlsxSheet* main = typed.Sheet("Main");
     CXlsxSheet* data = typed.Sheet("Data");
-    ASSERT_TRUE(main && data);
+    const size_t dataFormulas = data ? std::size(kDataFormulas) : 0;
+    ASSERT_TRUE(main);
     int row = 1;
     for (const char* t : texts)
         typed.Write(main, row++, t);
     for (const SFormula& f : formulas)
         typed.Write(main, row++, f.m_text);
-    for (size_t i = 0; i < std::size(kDataFormulas); ++i)
+    for (size_t i = 0; i < dataFormulas; ++i)
         typed.Write(data, static_cast<int>(i) + kDataRow, kDataFormulas[i].m_text, kDataColumn);
     row = 1;
     for (const char* t : texts)
         typed.ExpectText(main, row++, t);
     for (const SFormula& f : formulas)
-        typed.ExpectFormula(main, row++, f.m_text);
-    for (size_t i = 0; i < std::size(kDataFormulas); ++i)
+        typed.ExpectFormula(main, row++, f.m_text, 1, f.m_stored);
+    for (size_t i = 0; i < dataFormulas; ++i)
         typed.ExpectFormula(data, static_cast<int>(i) + kDataRow, kDataFormulas[i].m_text, kDataColumn);
     if (!inLibreOffice)
         return;
@@ -199,7 +269,7 @@ void CheckTyped(const char* const (&texts)[T], const SFormula (&formulas)[F], bo
             EXPECT_EQ(At(shown["Main"], row, column), f.m_shown) << f.m_text << ", column " << column;
         ++row;
     }
-    for (size_t i = 0; i < std::size(kDataFormulas); ++i)
+    for (size_t i = 0; i < dataFormulas; ++i)
         for (int column = kDataColumn; column <= kDataColumn + 1; ++column)
             EXPECT_EQ(At(shown["Data"], static_cast<int>(i) + kDataRow, column), kDataFormulas[i].m_shown)
                 << kDataFormulas[i].m_text << ", column " << column;
@@ -257,4 +327,41 @@ TEST(XlsxFormulaNamesInLibreOffice, SheetRenamedToSymbolsIsQuoted)
     EXPECT_EQ(At(shown["Main"], 1, 1), "12");
     EXPECT_EQ(At(shown["Main"], 2, 1), "11");
     EXPECT_EQ(At(shown["¥"], 1, 1), "5");
+}
+
+TEST(XlsxFormulaNames, TableByItsBareNameIsAFormula)
+{
+    CheckTyped(kTableTexts, kTableFormulas, false, MakeTableTemplate);
+}
+
+TEST(XlsxFormulaNamesInLibreOffice, TableByItsBareNameComputes)
+{
+    CheckTyped(kTableTexts, kTableFormulas, true, MakeTableTemplate);
+}
+
+TEST(XlsxFormulaNames, NamesBoundInTheFormulaNameSomethingWithinIt)
+{
+    CheckTyped(kBoundTexts, kBoundFormulas, false, MakeTableTemplate);
+}
+
+// The file holds them as Excel writes them; LibreOffice shows the texts.
+TEST(XlsxFormulaNamesInLibreOffice, NamesBoundInTheFormulaAreStoredAsExcelWritesThem)
+{
+    CheckTyped(kBoundTexts, kBoundFormulas, true, MakeTableTemplate);
+    CTyped typed(MakeTableTemplate);
+    CXlsxSheet* main = typed.Sheet("Main");
+    ASSERT_TRUE(main);
+    std::string expected = "stored = [";
+    int row = 1;
+    for (const SFormula& f : kBoundFormulas) {
+        ASSERT_TRUE(main->SetInput(row++, 1, f.m_text)) << main->GetError();
+        expected += PythonString(std::string("=") + (f.m_stored ? f.m_stored : f.m_text + 1)) + ", ";
+    }
+    ASSERT_TRUE(typed.m_book.SaveAs(typed.m_dir.Path("out.xlsx"))) << typed.m_book.GetError();
+    EXPECT_EQ(CheckWorkbook(typed.m_dir.Path("out.xlsx"), expected + R"(]
+ws = wb['Main']
+for i, f in enumerate(stored):
+    c = ws.cell(row=i + 1, column=1)
+    eq((c.data_type, c.value), ('f', f))
+)"), "OK");
 }

@@ -63,14 +63,7 @@ for name in ('total', '保存失败'):
     ASSERT_TRUE(book.SaveAs(dir.Path("out.xlsx"))) << book.GetError();
     std::string expected = "texts = [";
     for (const std::string& t : texts)
-        expected += t == longFormula ? "'=1' + '+1' * 4600, " : "bytes.fromhex('" + [&t] {
-            std::string hex;
-            for (unsigned char c : t) {
-                hex += "0123456789abcdef"[c >> 4];
-                hex += "0123456789abcdef"[c & 15];
-            }
-            return hex;
-        }() + "').decode(), ";
+        expected += t == longFormula ? "'=1' + '+1' * 4600, " : PythonString(t) + ", ";
     expected += "]\n";
     EXPECT_EQ(CheckWorkbook(dir.Path("out.xlsx"), expected + R"(
 ws = wb.active

@@ -138,6 +138,17 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     return rc == 0 ? "OK" : "python failed: " + output;
 }
 
+std::string PythonString(const std::string& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "bytes.fromhex('";
+    for (unsigned char c : text) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out + "').decode()";
+}
+
 std::string SameParts(const std::string& a, const std::string& b, const std::string& except)
 {
     std::string script = R"(

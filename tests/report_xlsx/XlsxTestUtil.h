@@ -45,5 +45,8 @@ std::string MakeWithStringTable(const std::string& path, const std::string& sst,
 // listed (comma-separated); otherwise what differs.
 std::string SameParts(const std::string& a, const std::string& b, const std::string& except);
 
+// A python expression for text, whatever bytes it holds.
+std::string PythonString(const std::string& text);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);

@@ -268,13 +268,7 @@ TEST(XlsxWrite, StringTableKeepsEveryTextExactly)
     std::string expected = "expected = [";
     for (size_t i = 0; i < std::size(texts); ++i) {
         EXPECT_EQ(again.GetSheet(1)->GetValue(static_cast<int>(i) + 1, 1).m_text, texts[i]) << i;
-        expected += "bytes.fromhex('";
-        static const char hex[] = "0123456789abcdef";
-        for (unsigned char c : texts[i]) {
-            expected += hex[c >> 4];
-            expected += hex[c & 15];
-        }
-        expected += "').decode(), ";
+        expected += PythonString(texts[i]) + ", ";
     }
     expected += "]\n";
     EXPECT_EQ(CheckWorkbook(dir.Path("s.xlsx"), expected + R"(

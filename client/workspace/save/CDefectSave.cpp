@@ -9,6 +9,18 @@
 
 using namespace WorkspaceIds;
 
+namespace {
+
+// The database's words in a failure reply ("-1", the separator, the words).
+QString DatabaseWords(const QString& reply)
+{
+    const int separator = reply.indexOf(QChar(1));
+    QString words = separator < 0 ? reply : reply.mid(separator + 1);
+    return words.replace(QChar(1), QLatin1Char(' '));
+}
+
+}  // namespace
+
 QString CDefectSave::Shown(const QString& value)
 {
     constexpr int kShownLength = 120;
@@ -97,7 +109,10 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
                 written << edit;
             }
         }
-        if (!m_conflicts.isEmpty()) return Refused;
+        if (!m_conflicts.isEmpty()) {
+            m_error.clear();
+            return Refused;
+        }
         if (written.isEmpty()) {
             m_settled = settled;
             return Unchanged;
@@ -110,9 +125,17 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
         const bool replyLost = !applied && m_context.m_http.ReplyLost();
         const QString writeError = m_error;
         rows = ReadStored(id, candidates, stored);
-        // Without its answer the write counts as applied when the server
-        // holds every value it wrote: nothing else can tell.
-        if (replyLost && rows > 0) applied = HoldsWritten(written, stored);
+        if (replyLost) {
+            // Without its answer the write is judged by what the server
+            // holds; without that read nothing can be judged: the history
+            // row stays, as the change may well be stored.
+            if (rows < 0) {
+                m_history.clear();
+                m_error = m_context.Text(MsgSaveUnknown) + QStringLiteral("\n") + m_error;
+                return Failed;
+            }
+            if (rows > 0) applied = ShowsWritten(written, stored);
+        }
         if (applied && rows != 0) {
             m_history.clear();
             m_error.clear();  // a failed second read does not undo the write
@@ -132,33 +155,21 @@ CDefectSave::Result CDefectSave::Run(int id, const QVector<FieldEdit>& edits)
         if (!RemoveHistory(id)) return Failed;
         if (rows == 0) return Gone;
         const bool changed = rows > 0 && HeldChanged(written, stored);
-        if (!changed && (replyLost || !HeldRefused(id, writeError))) {
-            // Refused for a reason of its own.
+        if (rows < 0 || (replyLost && !changed)) {
             m_error = writeError;
             return Failed;
         }
-        if (rows < 0) {
-            m_error = m_context.Text(MsgNewerSave);
-            return Failed;
-        }
         if (!changed || attempt == kAttempts) {
-            // Changed under this save and back again, or still changing:
-            // refused as a conflict is.
+            // Changed under this save and back again, refused by the
+            // database for a reason of its own (its words go beside), or
+            // still changing: refused as a conflict is.
+            m_error = changed ? QString() : DatabaseWords(writeError);
             for (const FieldEdit& edit : written)
                 m_conflicts << FieldConflict{edit.column, edit.caption, edit.current,
                                              StoredValue(stored, edit.column)};
             return Refused;
         }
     }
-}
-
-bool CDefectSave::HeldRefused(int id, const QString& writeError)
-{
-    // The database's own words for that refusal, from a statement that can
-    // fail no other way; only their first line, as some add the refused row.
-    if (Exec(CDefectSql::HeldRefusal(id), false) || m_context.m_http.ReplyLost()) return false;
-    const auto firstLine = [](const QString& text) { return text.section(QLatin1Char('\n'), 0, 0); };
-    return firstLine(m_error) == firstLine(writeError);
 }
 
 long CDefectSave::Count(const QString& sql)
@@ -171,12 +182,16 @@ long CDefectSave::Count(const QString& sql)
     return count;
 }
 
-bool CDefectSave::HoldsWritten(const QVector<FieldEdit>& written, const CResultSet& stored)
+bool CDefectSave::ShowsWritten(const QVector<FieldEdit>& written, const CResultSet& stored)
 {
-    for (const FieldEdit& edit : written)
-        if (edit.kind != FieldKind::Expression && StoredValue(stored, edit.column) != Wanted(edit, stored))
-            return false;
-    return true;
+    // The write changes all its fields or none, each to a value other than
+    // the one it read: one field showing it is enough, whatever another save
+    // changed since.
+    for (const FieldEdit& edit : written) {
+        if (edit.kind == FieldKind::Expression) continue;
+        if (StoredValue(stored, edit.column) == Wanted(edit, stored)) return true;
+    }
+    return false;
 }
 
 bool CDefectSave::HeldChanged(const QVector<FieldEdit>& written, const CResultSet& stored) const
@@ -306,6 +321,8 @@ bool CDefectSave::Tell(Result result, int id)
         QString text = QStringLiteral("%1 %2: %3\n").arg(m_context.Text(LabelId)).arg(id).arg(
             m_context.Text(MsgNewerSave));
         for (const FieldConflict& c : m_conflicts) text += Line(c, true);
+        // A refusal the database gave in words of its own.
+        if (!m_error.isEmpty()) text += QStringLiteral("\n\n") + m_error;
         text += QStringLiteral("\n\n") + m_context.Text(MsgTakeStored);
         return m_context.AskYesNo(text);
     }

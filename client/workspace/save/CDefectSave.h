@@ -6,9 +6,9 @@
 // holds the values that read saw and fails otherwise, so its answer says
 // whether it applied: a save landing before it is refused as well, never
 // overwritten (also one that changed a value back again before the second
-// read: the write's refusal is then told by the database's words for a
-// NULL key); one landing after it leaves this save stored, and a second
-// read names what that other save changed.
+// read: a failed write whose second read still shows the values it held is
+// refused so, the database's words beside); one landing after it leaves
+// this save stored, and a second read names what that other save changed.
 #pragma once
 
 #include "CResultSet.h"
@@ -34,8 +34,10 @@ public:
     // A written status change gets its t_bug_status row by this user, added
     // before the defect is written and taken back only when that write did
     // not apply: status and history move together. A request whose answer
-    // was lost is judged by what the server holds; a row that cannot be
-    // taken back ends the save with Failed, saying so.
+    // was lost is judged by what the server holds; when that cannot be read
+    // the row stays and the save ends with Failed, saying its outcome is
+    // unknown. A row that cannot be taken back ends the save with Failed,
+    // saying so.
     void SetHistoryUser(const QString& user) { m_historyUser = user; }
     Result Run(int id, const QVector<FieldEdit>& edits);
 
@@ -51,8 +53,9 @@ public:
     QString Note() const;
 
     // Shows why the save did not write: the conflicts (caption, the form's
-    // and the stored value of each) with the question whether to take the
-    // stored values (true), or the failure. Refused gives the answer, the
+    // and the stored value of each, and the database's words when it gave
+    // any) with the question whether to take the stored values (true), or
+    // the failure. Refused gives the answer, the
     // other results false.
     bool Tell(Result result, int id);
     // A value as a message quotes it: long texts cut short.
@@ -65,8 +68,8 @@ private:
     // The long texts of the fields to write, with the stored texts the
     // write compares them to.
     bool SendLongTexts(const QVector<FieldEdit>& written, bool& sent);
-    // Whether the server holds every value of a write.
-    static bool HoldsWritten(const QVector<FieldEdit>& written, const CResultSet& stored);
+    // Whether the server shows a write applied: a field holds what it wrote.
+    static bool ShowsWritten(const QVector<FieldEdit>& written, const CResultSet& stored);
     // Whether a field written, as the write held it, has changed since.
     bool HeldChanged(const QVector<FieldEdit>& written, const CResultSet& stored) const;
     static QString StoredValue(const CResultSet& stored, const QString& column);
@@ -75,9 +78,6 @@ private:
     // what the read computed).
     static QString Wanted(const FieldEdit& edit, const CResultSet& stored);
     static bool IsStatus(const FieldEdit& edit);
-    // Whether a write that failed was refused by its own check of the held
-    // values (they may hold again by now).
-    bool HeldRefused(int id, const QString& writeError);
     // The number a count select gives, -1 with Error() when it cannot be read.
     long Count(const QString& sql);
     bool AddHistory(int id, const QVector<FieldEdit>& written);

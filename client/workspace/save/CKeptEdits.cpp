@@ -139,12 +139,14 @@ bool CKeptEdits::Save(const QVector<KeptDefect>& defects)
         list.append(QJsonObject{{QStringLiteral("id"), defect.id}, {QStringLiteral("fields"), fields}});
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    // The user's own text: readable by the user only, replaced whole.
+    // The user's own text: readable by the user only, replaced whole. The
+    // new text is written beside the old file and takes its place only once
+    // flushed: commit() alone does not see a write the disk had no room for.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(QJsonDocument(QJsonObject{{QStringLiteral("defects"), list}}).toJson()) < 0 ||
-        !file.commit()) {
+        !file.flush() || !file.commit()) {
         m_error = QStringLiteral("%1: %2").arg(m_path, file.errorString());
         return false;
     }

@@ -379,7 +379,10 @@ TEST_F(ConcurrentSaveTest, QuickEditTakesTheStoredValuesOrKeepsTheTextAfterAServ
     EXPECT_EQ(Cell(grid, 107, "BG_STATUS"), "02-Fixed");
     EXPECT_EQ(grid.Model()->RowColour(grid.RowOfDefect(107)), QColor(0, 128, 0));
 
-    // A save the server refuses keeps the panel on its defect with the text.
+    // A save the server refuses keeps the panel on its defect with the text
+    // (told as a refusal, the server's words beside, whose stored values the
+    // user does not take).
+    answerer.SetAnswerYes(false);
     panel.SummaryEdit()->setText("refused by the server");
     panel.DescriptionEdit()->setPlainText("typed description");
     Select(grid, 109);
@@ -625,6 +628,7 @@ TEST_F(ConcurrentSaveTest, AStatusMovesOnlyWithItsHistoryRow)
         {"the history row refused", 119, "my summary 119", "history refused"},
         {"the defect's write refused", 120, "refused by the server", "summary refused"},
     };
+    answerer.SetAnswerYes(false);  // a refusal: the form keeps what was typed
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int history = HistoryRows(c.id);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 
 using namespace WorkspaceIds;
 
@@ -276,10 +277,99 @@ TEST_P(HeldSaveServers, ALostAnswerLeavesOneHistoryRowPerChangeThatApplied)
     }
 }
 
+// The write's answer lost, and then the read after it failing too, or
+// another user's save landing right after it: the write was stored, so its
+// history row stays, one per change. Where nothing could be read the user
+// is told that the outcome is unknown, not that the save failed; where
+// hers landed the save succeeded, with a note of what she changed. Saving
+// again then writes nothing more.
+TEST_P(HeldSaveServers, AWriteWhoseAnswerIsLostIsJudgedByWhatTheServerShows)
+{
+    enum After { TheReadFails, HerCommentLands, HerStatusLands };
+    const struct {
+        const char* name;
+        int id;
+        After after;
+        const char* status;   // the status stored in the end
+        const char* comment;  // the comment stored in the end
+    } cases[] = {
+        {"the read after it fails", 28, TheReadFails, "01-Open", "my comment 28"},
+        {"her comment lands right after it", 30, HerCommentLands, "01-Open", "their comment"},
+        {"her status lands right after it", 32, HerStatusLands, "06-Delay", "my comment 32"},
+    };
+    const QString mineRows = QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=%1 and "
+                                            "BG_STATUS_FROM='00-New' and BG_STATUS_TO='01-Open' and "
+                                            "BG_RESPONSIBLE='admin'");
+    const QString allRows = QStringLiteral("select count(*) from t_bug_status where BG_BUG_ID=%1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TheirExec(QStringLiteral("update t_bug set BG_STATUS='00-New' where BG_BUG_ID=%1").arg(c.id)));
+        ASSERT_TRUE(TheirExec(QStringLiteral("delete from t_bug_status where BG_BUG_ID=%1").arg(c.id)));
+        auto editor = Open(c.id);
+        CDefectFieldsDlg& page = *editor->FieldsPage();
+        ASSERT_TRUE(SelectComboText(page.Status(), "01-Open", 0));
+        page.Comment()->setPlainText(QStringLiteral("my comment %1").arg(c.id));
+
+        landed = false;
+        relay->LoseReplyOfNext("/Lumeno/exec_sql_go");
+        relay->Arm(
+            "/Lumeno/exec_sql_go",
+            [this, &c] {
+                switch (c.after) {
+                case TheReadFails:
+                    relay->DropNext("/Lumeno/select2");
+                    landed = true;
+                    break;
+                case HerCommentLands:
+                    landed = TheirExec(QStringLiteral("update t_bug set BG_DEV_COMMENTS='their comment' "
+                                                      "where BG_BUG_ID=%1").arg(c.id));
+                    break;
+                case HerStatusLands:
+                    landed = TheirExec(QStringLiteral("update t_bug set BG_STATUS='06-Delay' where BG_BUG_ID=%1")
+                                           .arg(c.id)) &&
+                             TheirExec(CDefectSql::StatusHistoryInsert(c.id, "2024-01-03 10:00:00", "01-Open",
+                                                                       "06-Delay", "li"));
+                    break;
+                }
+            },
+            true);
+        answerer.SetAnswerYes(false);  // keep what was typed
+        const int messages = answerer.m_texts.size();
+        editor->ModifyButton()->click();
+        ASSERT_TRUE(landed);
+        ASSERT_GT(answerer.m_texts.size(), messages);
+        const QString told = answerer.m_texts.last();
+        EXPECT_FALSE(told.contains(mine.Text(MsgNewerSave))) << told.toStdString();
+        if (c.after == TheReadFails) {
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_TRUE(told.contains(mine.Text(MsgSaveUnknown))) << told.toStdString();
+            EXPECT_FALSE(told.contains(mine.Text(MsgSuccess))) << told.toStdString();
+        } else {
+            EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+            EXPECT_TRUE(told.startsWith(mine.Text(MsgSuccess))) << told.toStdString();
+            EXPECT_TRUE(told.contains(mine.Text(MsgChangedSince))) << told.toStdString();
+        }
+        const QString stored = QStringLiteral("select BG_STATUS||'|'||BG_DEV_COMMENTS from t_bug where BG_BUG_ID=%1")
+                                    .arg(c.id);
+        const QString expected = QStringLiteral("%1|%2").arg(c.status, c.comment);
+        EXPECT_EQ(Value(stored).toStdString(), expected.toStdString());
+        EXPECT_EQ(Value(mineRows.arg(c.id)).toInt(), 1);
+        EXPECT_EQ(Value(allRows.arg(c.id)).toInt(), c.after == HerStatusLands ? 2 : 1);
+        if (editor->isVisible()) {
+            // Saved again, the connection whole: nothing more is written.
+            editor->ModifyButton()->click();
+            EXPECT_FALSE(editor->isVisible()) << answerer.Joined().toStdString();
+            EXPECT_EQ(Value(stored).toStdString(), expected.toStdString());
+            EXPECT_EQ(Value(allRows.arg(c.id)).toInt(), 1);
+        }
+    }
+}
+
 // Another user changes a field this save writes and changes it back while
 // the write is on its way: the write's own check refused it, which the
-// database reports in words of its own (a NULL key). The user reads what
-// every other refusal says, nothing is stored, and saving again stores it.
+// database reports in words of its own. The user reads what every other
+// refusal says, with those words beside it, nothing is stored, no statement
+// sets the key outright, and saving again stores it.
 TEST_P(HeldSaveServers, AValueChangedAndChangedBackMeanwhileIsAChangeByAnotherSave)
 {
     ASSERT_TRUE(TheirExec("update t_bug set BG_STATUS='00-New' where BG_BUG_ID=26"));
@@ -321,6 +411,17 @@ TEST_P(HeldSaveServers, AValueChangedAndChangedBackMeanwhileIsAChangeByAnotherSa
     EXPECT_TRUE(told.contains(line)) << told.toStdString() << "\nlacks " << line.toStdString();
     EXPECT_TRUE(told.contains(mine.Text(MsgTakeStored))) << told.toStdString();
     EXPECT_FALSE(told.contains(QChar(1))) << told.toStdString();
+    // The database's words for the refusal stand between the fields and
+    // the question.
+    const QStringList parts = told.split("\n\n");
+    ASSERT_EQ(parts.size(), 4) << told.toStdString();
+    EXPECT_FALSE(parts[2].trimmed().isEmpty()) << told.toStdString();
+    // No statement set the key outright (the write's own check aside, which
+    // sets it with the fields it writes).
+    const std::regex setsTheKey("update\\s+t_bug\\s+set\\s+BG_BUG_ID\\s*=", std::regex::icase);
+    std::smatch found;
+    const std::string log = server.Output();
+    EXPECT_FALSE(std::regex_search(log, found, setsTheKey)) << log.substr(found.position(), 200);
     EXPECT_EQ(Value(stored), before);
     EXPECT_EQ(Value(history).toInt(), rows);
     EXPECT_EQ(page.Summary()->text(), "my summary 26");
