@@ -1,6 +1,7 @@
 #include "CClientComposition.h"
 
 #include "AdminCommands.h"
+#include "CAttachmentTransfers.h"
 #include "CFieldAttributeDlg.h"
 #include "CStatisticsView.h"
 #include "CSysPropSheet.h"
@@ -36,6 +37,14 @@ std::unique_ptr<CMainFrame> CClientComposition::CreateMainFrame()
         OfferKeptEdits(m_app.m_context, window, &m_workspace);
     });
     return frame;
+}
+
+void CClientComposition::End(std::unique_ptr<CMainFrame>& frame)
+{
+    if (frame && frame->isVisible()) frame->close();
+    frame.reset();
+    CAttachmentTransfers::FinishUploads(m_app.m_context, CAttachmentTransfers::kEndUploadsMs);
+    m_app.ExitInstance();
 }
 
 void CClientComposition::ComposeViews(CMainFrame& frame)

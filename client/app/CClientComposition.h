@@ -20,6 +20,11 @@ public:
 
     // A new main frame with every handler and view of the table.
     std::unique_ptr<CMainFrame> CreateMainFrame();
+    // The end of the program: the frame closed and gone, the uploads under
+    // way ended and recorded within their bound (after a signal; the user's
+    // close waited for them or gave them up), the settings written and the
+    // session left.
+    void End(std::unique_ptr<CMainFrame>& frame);
 
     const CWorkspaceCommands& WorkspaceCommands() const { return m_workspace; }
     const CSheetPages& SheetPages() const { return m_sheetPages; }

@@ -54,9 +54,7 @@ int main(int argc, char** argv) {
         }
         if (started && !app.m_endRequested) code = application.exec();
         else if (!started) code = 1;
-        if (frame && frame->isVisible()) frame->close();
-        frame.reset();
-        app.ExitInstance();
+        client.End(frame);
     }
     return code;
 }

@@ -20,16 +20,25 @@ protected:
 
     // Ctrl+1 on the widget that has the keyboard in window (the window
     // itself when none has it), the active window being active (as the
-    // window system makes it again once a capture is gone); the class of the
-    // window it opened (closed again with Escape), empty when none came up.
+    // window system makes it again once a capture is gone; none: the window
+    // system gives window the keys without activating any of the program's
+    // windows); the class of the window it opened (closed again with
+    // Escape), empty when none came up.
     static QString PressCtrl1In(QWidget* window, QWidget* active)
     {
-        active->activateWindow();
-        WaitFor([active] { return QApplication::activeWindow() == active; }, 5000);
+        if (active) {
+            active->activateWindow();
+            WaitFor([active] { return QApplication::activeWindow() == active; }, 5000);
+        } else {
+            QApplication::setActiveWindow(nullptr);
+        }
         QWidget* target = window->focusWidget() ? window->focusWidget() : window;
         CModalCatcher capture;
         capture.Arm([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-        QTest::keyClick(target, Qt::Key_1, Qt::ControlModifier);
+        if (active)
+            QTest::keyClick(target, Qt::Key_1, Qt::ControlModifier);
+        else  // as the window system brings it to the window
+            QTest::keyClick(window->windowHandle(), Qt::Key_1, Qt::ControlModifier);
         QApplication::processEvents();
         capture.Disarm();
         return capture.Caught();
@@ -66,12 +75,14 @@ TEST_F(CaptureKey, CtrlOneCapturesFromEveryTabOfTheEditorAndFromTheMainWindow)
         tabs->setCurrentIndex(0);
         QApplication::processEvents();
         presses << Press{"the main window", PressCtrl1In(&frame, editor)};
+        presses << Press{"the main window, active", PressCtrl1In(&frame, &frame)};
+        presses << Press{"the main window, no window active", PressCtrl1In(&frame, nullptr)};
         editor->reject();
     });
     ASSERT_TRUE(DoubleClickDefect(frame, 2));
     editorCatcher.Disarm();
     ASSERT_EQ(editorCatcher.Caught(), "CDefectEditDlg");
-    ASSERT_EQ(presses.size(), 5);
+    ASSERT_EQ(presses.size(), 7);
     for (const Press& press : presses) EXPECT_EQ(press.opened.toStdString(), "CScreenCaptureDlg") << press.where.toStdString();
 
     // The editor closed, the key is nobody's.

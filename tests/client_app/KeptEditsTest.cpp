@@ -236,9 +236,11 @@ TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldS
     };
     const QString earlier = QStringLiteral("kept by an earlier run");
     // A held reply goes only when the test lets it go, or after kHeldMs, far
-    // beyond the kEndedWithinMs the end may take (the deadline is 2 s).
+    // beyond what the end may take: an end that is not held (the first
+    // case) and README's deadline of 2 s, twice more for a loaded machine.
     constexpr int kHeldMs = 120000;
-    constexpr qint64 kEndedWithinMs = 60000;
+    constexpr qint64 kEndDeadlineMs = 2000;
+    qint64 unheldEnd = -1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString typed = QStringLiteral("typed before a held end %1").arg(c.id);
@@ -301,7 +303,9 @@ TEST_F(KeptEdits, TheEndKeepsTheTextBeforeItsFirstRequestAndDoesNotWaitForAHeldS
         }
         EXPECT_TRUE(QString::fromStdString(keptAtRequest).contains(typed)) << keptAtRequest;
         EXPECT_EQ(dropped, c.held) << "the end's held request was not given up";
-        EXPECT_LT(endedAfter, kEndedWithinMs);
+        if (!c.held) unheldEnd = endedAfter;
+        ASSERT_GE(unheldEnd, 0) << "the first case ends without a held reply";
+        EXPECT_LT(endedAfter, unheldEnd + 3 * kEndDeadlineMs) << "the end without a held reply: " << unheldEnd << " ms";
         CAppContext context;
         ASSERT_TRUE(s_server->Login(context));
         CKeptEdits kept(m_dir.path());

@@ -5,6 +5,7 @@
 #include "ClientFixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -129,12 +130,16 @@ TEST_F(Program, TheLogIsWrittenInTheUsersFolders) {
     ASSERT_TRUE(QDir().mkpath(configDir));
     ASSERT_TRUE(WriteText(configDir + "/korvandix.ini", SettingsText(values)));
     ASSERT_TRUE(WriteText(m_dir.path() + "/korvandix.ini", SettingsText(values)));
+    // With --config-dir that one folder holds it (README), without it the
+    // user's cache folder; never the other one.
     const struct {
         QStringList folderOptions;
         QString log;
+        QString notThere;
     } cases[] = {
-        {{"--config-dir", m_dir.path()}, m_dir.path() + "/Zentry.log"},
-        {{}, xdg.path() + "/cache/korvandix/Zentry/Zentry.log"},
+        {{"--config-dir", m_dir.path()}, m_dir.path() + "/Zentry.log",
+         xdg.path() + "/cache/korvandix/Zentry/Zentry.log"},
+        {{}, xdg.path() + "/cache/korvandix/Zentry/Zentry.log", configDir + "/Zentry.log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log.toStdString());
@@ -149,6 +154,7 @@ TEST_F(Program, TheLogIsWrittenInTheUsersFolders) {
         EXPECT_EQ(zentry.exitCode(), 1);
         EXPECT_NE(ReadText(c.log).find("Authentication fails"), std::string::npos)
             << zentry.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.notThere)) << c.notThere.toStdString();
     }
     EXPECT_EQ(QFileInfo(programLog).size(), programLogSize);
 }
@@ -182,6 +188,9 @@ TEST_F(Program, ATerminationSignalEndsItAsClosingTheWindowDoes) {
     }
 }
 
+// README's bound of the end's wait for a server that does not answer.
+constexpr qint64 kEndDeadlineMs = 2000;
+
 TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     // A server of its own, stopped once the client is logged in: the kernel
     // still takes the connection, nothing ever answers.
@@ -195,38 +204,54 @@ TEST_F(Program, TheEndDoesNotWaitForAServerThatDoesNotAnswer) {
     const std::string kept =
         "{\"defects\":[{\"id\":6,\"fields\":[{\"column\":\"BG_SUMMARY\",\"caption\":\"Summary\","
         "\"stored\":\"x\",\"text\":\"kept by the last run\"}]}]}";
-    ASSERT_TRUE(WriteText(m_dir.path() + "/unsaved_edits.json", kept));
     const auto sessions = [&] { return std::stoi(quiet.server->Command("session_count")); };
-    QProcess zentry;
-    Prepare(zentry);
-    zentry.start(ProgramPath(), {"--config-dir", m_dir.path(), "--autologin"});
-    ASSERT_TRUE(zentry.waitForStarted(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(sessions(), 1, 20000);
-    // The metadata, the main window, then the question.
-    QTest::qWait(2000);
-    ASSERT_EQ(zentry.state(), QProcess::Running);
+    // The same start and end, first with the server answering: what the
+    // end takes on this machine now, against which the wait is measured.
+    qint64 endedAfter[2] = {0, 0};
+    for (const bool hung : {false, true}) {
+        SCOPED_TRACE(hung ? "the server not answering" : "the server answering");
+        ASSERT_TRUE(WriteText(m_dir.path() + "/unsaved_edits.json", kept));
+        const int before = sessions();
+        QProcess zentry;
+        Prepare(zentry);
+        zentry.start(ProgramPath(), {"--config-dir", m_dir.path(), "--autologin"});
+        ASSERT_TRUE(zentry.waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(sessions(), before + 1, 20000);
+        // The metadata, the main window, then the question.
+        QTest::qWait(2000);
+        ASSERT_EQ(zentry.state(), QProcess::Running);
 
-    // Stopped until the program ended, or for longer than it may take: the
-    // logout at exit gives up by its deadline (2 s), where the usual
-    // timeouts (minutes) would hold the program far beyond that.
-    ASSERT_TRUE(quiet.server->Hang());
-    ASSERT_EQ(kill(static_cast<pid_t>(zentry.processId()), SIGTERM), 0);
-    const bool ended = zentry.waitForFinished(60000);
-    quiet.server->Resume();
-    if (!ended) {
-        zentry.kill();
-        zentry.waitForFinished(10000);
+        // Stopped until the program ended, or for longer than it may take:
+        // the logout at exit gives up by its deadline, where the usual
+        // timeouts (minutes) would hold the program far beyond that.
+        if (hung) {
+            ASSERT_TRUE(quiet.server->Hang());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(kill(static_cast<pid_t>(zentry.processId()), SIGTERM), 0);
+        const bool ended = zentry.waitForFinished(60000);
+        endedAfter[hung] = clock.elapsed();
+        if (hung) quiet.server->Resume();
+        if (!ended) {
+            zentry.kill();
+            zentry.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(zentry.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(zentry.exitCode(), 0) << zentry.readAllStandardError().toStdString();
+        // No one answered the question: the text waits for the next start.
+        EXPECT_EQ(ReadText(m_dir.path() + "/unsaved_edits.json"), kept);
     }
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(zentry.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(zentry.exitCode(), 0) << zentry.readAllStandardError().toStdString();
     // The logout was given up, by its deadline: the client says so.
     const std::string log = ReadText(m_dir.path() + "/Zentry.log");
     const size_t notLeft = log.find("the session was not left (");
     ASSERT_NE(notLeft, std::string::npos) << log;
     EXPECT_NE(log.find("timed out", notLeft), std::string::npos) << log.substr(notLeft);
-    // No one answered the question: the text waits for the next start.
-    EXPECT_EQ(ReadText(m_dir.path() + "/unsaved_edits.json"), kept);
+    // One deadline for the logout, two more for a loaded machine: a longer
+    // deadline shows.
+    EXPECT_LT(endedAfter[1], endedAfter[0] + 3 * kEndDeadlineMs)
+        << "answering: " << endedAfter[0] << " ms, not answering: " << endedAfter[1] << " ms";
 }
 
 TEST_F(Program, AKeptTextFileItCannotReadIsMovedAsideWhole) {

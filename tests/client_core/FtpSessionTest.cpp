@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <random>
 #include <sstream>
 
@@ -288,6 +292,51 @@ TEST_F(FtpSessionTest, ARefusedUploadGivesTheSitesAnswer) {
     EXPECT_EQ(session.LastReplyCode(), 426);
     EXPECT_EQ(std::string(session.GetErrorText()).rfind("426 ", 0), 0u) << session.GetErrorText();
     EXPECT_FALSE(site.Exists("full.txt"));
+}
+
+// A site that holds its answer (to a removal, or to the QUIT that ends the
+// session) would hold the session for libcurl's minute; Abort from another
+// thread ends the wait at once, for the QUIT too, which libcurl sends
+// without asking its progress function.
+TEST_F(FtpSessionTest, AbortEndsAWaitForAHeldAnswerAtOnce) {
+    const struct {
+        const char* held;
+        std::function<void(CFtpSession&)> wait;
+    } cases[] = {
+        {"DELE", [](CFtpSession& session) { session.Delete("/attach/held.txt"); }},
+        {"QUIT", [](CFtpSession& session) { session.Close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        CFtpServerFixture site;
+        site.HoldAt(c.held);
+        ASSERT_TRUE(site.Start()) << site.Output();
+        ASSERT_TRUE(site.WriteFile("held.txt", "held"));
+        CFtpSession session;
+        ASSERT_EQ(session.Open("127.0.0.1", site.Port(), site.User().c_str(), site.Password().c_str()), 0)
+            << session.GetErrorText();
+        std::atomic<bool> ended{false};
+        std::thread waiting([&] {
+            c.wait(session);
+            ended = true;
+        });
+        const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!site.Holding() && std::chrono::steady_clock::now() < held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool holding = site.Holding();
+        const auto aborted = std::chrono::steady_clock::now();
+        session.Abort();
+        // libcurl's own wait is 60 s; a tenth of it is far beyond an abort.
+        const auto bound = aborted + std::chrono::seconds(6);
+        while (!ended && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool endedInTime = ended;
+        // Let the site answer, so that a wait the abort missed ends too.
+        site.Release();
+        waiting.join();
+        EXPECT_TRUE(holding);
+        EXPECT_TRUE(endedInTime) << "the wait for the held " << c.held << " outlived the abort";
+    }
 }
 
 TEST(AttachmentNamesTest, NamesAreReducedToAPlainFileName) {

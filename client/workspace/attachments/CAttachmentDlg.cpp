@@ -3,6 +3,7 @@
 #include "AttachmentNames.h"
 #include "AttachmentRows.h"
 #include "CAppContext.h"
+#include "CCaptureKey.h"
 #include "CLocalizer.h"
 #include "CSysInfo.h"
 #include "DesktopOpen.h"
@@ -20,7 +21,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QShortcut>
 #include <QStyle>
 #include <QToolBar>
 
@@ -85,11 +85,10 @@ CAttachmentDlg::CAttachmentDlg(CAppContext& context, QWidget* parent,
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { OnOpen(); });
     BuildToolBar();
     // Ctrl+1 starts a screen capture from anywhere in the program while the
-    // page lives, whichever tab shows: Qt fires a shortcut only while its
-    // parent is visible, so the key hangs on the page's window (the editor).
-    m_captureKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), window());
-    m_captureKey->setContext(Qt::ApplicationShortcut);
-    connect(m_captureKey, &QShortcut::activated, this, &CAttachmentDlg::OnCapture);
+    // page lives, whichever tab shows: the key hangs on the page's window
+    // (the editor), which shows while the page is on a tab that does not.
+    m_captureKey = new CCaptureKey(window());
+    connect(m_captureKey, &CCaptureKey::Pressed, this, &CAttachmentDlg::OnCapture);
     LoadList();
     UpdateButtons();
     connect(&m_timer, &QTimer::timeout, this, &CAttachmentDlg::UpdateButtons);

@@ -25,7 +25,7 @@
 class CAppContext;
 class CAttachmentDlg;
 class QAction;
-class QShortcut;
+class CCaptureKey;
 class QToolBar;
 
 // The attachment grid: a selection change updates its page's buttons.
@@ -146,6 +146,6 @@ private:
     // Released, not deleted, when the page goes.
     CAttachmentTransfers* m_transfers;
     // Ctrl+1, on the page's window.
-    QPointer<QShortcut> m_captureKey;
+    QPointer<CCaptureKey> m_captureKey;
     QTimer m_timer;
 };

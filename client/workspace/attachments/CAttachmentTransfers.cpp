@@ -8,12 +8,16 @@
 #include "QtText.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
+constexpr int MsgNoWorker = 4909;
 constexpr int MsgFileNotRemoved = 4912;
 constexpr int MsgNotAttached = 4914;
 constexpr int MsgNameTaken = 4915;
@@ -23,6 +27,23 @@ constexpr int MsgRefused = 4916;
 bool Refused(int replyCode)
 {
     return replyCode >= 400;
+}
+
+// Runs the events (no user's) until done, at most ms; whether it was done.
+// Not an event loop: the end of the program runs it after the last loop
+// was told to quit.
+template <typename Done>
+bool WaitUntil(Done done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(50);
+    while (!done()) {
+        if (clock.elapsed() >= ms) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
+    return true;
 }
 
 }  // namespace
@@ -91,6 +112,13 @@ void CAttachmentTransfers::StartNext()
         QMetaObject::invokeMethod(this, [this] { PieceEnded(); }, Qt::QueuedConnection);
     });
     m_worker->start();
+    // A thread the system cannot give (no process ids or memory left) never
+    // runs: the piece ends at once with a failure that says so.
+    if (!m_worker->isRunning() && !m_worker->isFinished()) {
+        LogMessage("the FTP worker thread could not start\n");
+        m_outcome = Outcome{-1, m_context.Text(MsgNoWorker), 0, m_session.IsConnected()};
+        QMetaObject::invokeMethod(this, [this] { PieceEnded(); }, Qt::QueuedConnection);
+    }
 }
 
 void CAttachmentTransfers::PieceEnded()
@@ -103,7 +131,9 @@ void CAttachmentTransfers::PieceEnded()
     const Piece piece = std::move(m_running);
     m_running = Piece();
     const Outcome outcome = m_outcome;
-    if (piece.done && !(piece.endsWithPage && m_released)) {
+    const bool dropped = m_dropRunning;
+    m_dropRunning = false;
+    if (piece.done && !dropped && !(piece.endsWithPage && m_released)) {
         ++m_doneDepth;
         piece.done(outcome);
         --m_doneDepth;
@@ -201,6 +231,7 @@ void CAttachmentTransfers::Upload(const QString& localPath, const QString& name,
     // How far a failed upload came: 0 the site not reached, 1 the transfer
     // failed, 2 the site refused the file.
     auto failed = std::make_shared<int>(0);
+    m_uploading.push_back(sent);
     SetWaitCursor(true);
     Run(
         [local, folder, tempName, failed](CFtpSession& session, Outcome&) {
@@ -209,23 +240,27 @@ void CAttachmentTransfers::Upload(const QString& localPath, const QString& name,
             return result;
         },
         [this, bugId, sent, localPath, deleteLocal, failed](const Outcome& outcome) {
+            // An upload ends once what it came to was said.
             if (outcome.result < 0) {
                 // A failed transfer names its file; the site's refusal says so.
                 const int text = *failed == 2 ? MsgRefused : MsgNotAttached;
                 m_context.ShowMessage(*failed ? m_context.Text(text).arg(sent.name) + '\n' + outcome.error
                                               : outcome.error);
+                UploadEnded(sent.tempPath);
                 return;
             }
             if (deleteLocal) QFile::remove(localPath);
             if (m_holding) {
+                UploadEnded(sent.tempPath);
                 m_waiting.push_back(sent);
                 emit ListChanged();
                 return;
             }
-            Place(bugId, sent, [this, bugId](const QString& why, const QString&) {
+            Place(bugId, sent, [this, bugId, sent](const QString& why, const QString&) {
                 if (!why.isEmpty()) m_context.ShowMessage(why);
                 emit ListChanged();
                 if (why.isEmpty()) AttachmentRows::SetFlag(m_context, bugId, 1);
+                UploadEnded(sent.tempPath);
             });
         });
 }
@@ -245,19 +280,10 @@ void CAttachmentTransfers::Place(int bugId, const SentFile& file,
     const std::string temp = file.tempPath;
     const std::string path = AttachmentRemotePath(m_context.m_attachPath.toStdString(), bugId, file.name.toStdString());
     Run(
-        [temp, path](CFtpSession& session, Outcome& outcome) {
-            if (session.Rename(temp.c_str(), path.c_str()) >= 0) return 0;
-            if (!Refused(session.LastReplyCode())) return -1;
-            // No row names a file already there: one a removal could not
-            // reach. A site that refuses to rename onto it has it removed
-            // and is asked again; otherwise its refusal stands.
-            outcome.error = QString::fromUtf8(session.GetErrorText());
-            outcome.replyCode = session.LastReplyCode();
-            if (session.Delete(path.c_str()) < 0) return -1;
-            LogMessage("replaced unlisted file %s\n", path.c_str());
-            outcome = Outcome();
-            return session.Rename(temp.c_str(), path.c_str());
-        },
+        // A file already there that no row names may be another user's,
+        // placed a moment ago with its row on the way: a site that refuses
+        // to rename onto it keeps it, and its refusal stands.
+        [temp, path](CFtpSession& session, Outcome&) { return session.Rename(temp.c_str(), path.c_str()); },
         [this, bugId, file, path, notAttached, then](const Outcome& outcome) {
             if (outcome.result < 0) {
                 // A site that did not answer cannot remove the file either.
@@ -416,4 +442,88 @@ void CAttachmentTransfers::Release()
     }
     // What goes on ends no later than the context.
     setParent(&m_context.m_background);
+}
+
+void CAttachmentTransfers::UploadEnded(const std::string& tempPath)
+{
+    for (auto it = m_uploading.begin(); it != m_uploading.end(); ++it)
+        if (it->tempPath == tempPath) {
+            m_uploading.erase(it);
+            return;
+        }
+}
+
+void CAttachmentTransfers::GiveUp()
+{
+    std::vector<SentFile> parts = std::move(m_uploading);
+    m_uploading.clear();
+    // A new defect's waiting files would go with their page anyway.
+    if (m_released && m_holding) {
+        parts.insert(parts.end(), m_waiting.begin(), m_waiting.end());
+        m_waiting.clear();
+    }
+    if (parts.empty()) return;
+    // What waits for these uploads (a rename, a row) is not done.
+    m_pieces.clear();
+    m_placePending = false;
+    if (m_worker) {
+        m_dropRunning = true;
+        m_aborted = true;
+        m_session.Abort();
+    }
+    for (const SentFile& file : parts) {
+        LogMessage("upload given up: %s (part file %s)\n", file.name.toUtf8().constData(), file.tempPath.c_str());
+        const std::string path = file.tempPath;
+        ++m_removingParts;
+        Run(
+            [path](CFtpSession& session, Outcome& outcome) {
+                if (session.Delete(path.c_str()) >= 0) return 0;
+                outcome.error = QString::fromUtf8(session.GetErrorText());
+                // An upload cut short may have left nothing.
+                return session.Exists(path.c_str()) == 0 ? 0 : -1;
+            },
+            [this, path](const Outcome& outcome) {
+                --m_removingParts;
+                if (outcome.result < 0)
+                    LogMessage("part file kept: %s: %s\n", path.c_str(), outcome.error.toUtf8().constData());
+                else
+                    LogMessage("part file removed: %s\n", path.c_str());
+            });
+    }
+}
+
+QList<CAttachmentTransfers*> CAttachmentTransfers::PagesGone(CAppContext& context)
+{
+    return context.m_background.findChildren<CAttachmentTransfers*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QStringList CAttachmentTransfers::UploadsUnderWay(CAppContext& context)
+{
+    QStringList names;
+    for (const CAttachmentTransfers* transfers : PagesGone(context))
+        if (!transfers->m_holding)
+            for (const SentFile& file : transfers->m_uploading) names << file.name;
+    return names;
+}
+
+void CAttachmentTransfers::GiveUpUploads(CAppContext& context, int waitMs)
+{
+    QList<QPointer<CAttachmentTransfers>> given;
+    for (CAttachmentTransfers* transfers : PagesGone(context)) {
+        transfers->GiveUp();
+        given << transfers;
+    }
+    WaitUntil(
+        [&given] {
+            for (const QPointer<CAttachmentTransfers>& transfers : given)
+                if (transfers && transfers->m_removingParts > 0) return false;
+            return true;
+        },
+        waitMs);
+}
+
+void CAttachmentTransfers::FinishUploads(CAppContext& context, int waitMs)
+{
+    WaitUntil([&context] { return UploadsUnderWay(context).isEmpty(); }, waitMs);
+    GiveUpUploads(context, kEndRemovalMs);
 }

@@ -8,11 +8,13 @@
 // row is written. A new defect's uploads wait under their temporary names
 // until PlaceUploads. When the page goes (Release) a download ends, and
 // whatever else runs goes on without it: the object deletes itself once
-// idle, and the context's end stops it.
+// idle, and the context's end stops it. Before that end the program waits
+// for the uploads under way or gives them up, removing their part files.
 #pragma once
 
 #include "CFtpSession.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -80,6 +82,22 @@ public:
     // The page goes.
     void Release();
 
+    // The end of the program, over the work of the pages gone (a page still
+    // open is its editor's). The names of the uploads under way that are to
+    // be recorded.
+    static QStringList UploadsUnderWay(CAppContext& context);
+    // Gives every upload under way up: its work ends, its name is logged and
+    // its part file removed from the site, which is waited for at most
+    // waitMs.
+    static void GiveUpUploads(CAppContext& context, int waitMs);
+    // The uploads under way end and are recorded within waitMs; the rest is
+    // given up.
+    static void FinishUploads(CAppContext& context, int waitMs);
+    // How long the end of a signal waits for the uploads under way, then for
+    // the removal of the part files of those given up.
+    static constexpr int kEndUploadsMs = 30000;
+    static constexpr int kEndRemovalMs = 5000;
+
 signals:
     // Rows or waiting files changed.
     void ListChanged();
@@ -128,6 +146,11 @@ private:
     // Removes a sent file the site keeps under the path; failures are logged.
     void RemoveSent(const std::string& path);
     void SetWaitCursor(bool on);
+    // An upload has ended: placed, failed, or waiting for its new defect.
+    void UploadEnded(const std::string& tempPath);
+    // Ends the work under way and removes the part files of the uploads.
+    void GiveUp();
+    static QList<CAttachmentTransfers*> PagesGone(CAppContext& context);
 
     CAppContext& m_context;
     // Used by the worker thread only while a piece runs.
@@ -141,6 +164,12 @@ private:
     bool m_connected = false;
     bool m_holding = false;
     std::vector<SentFile> m_waiting;
+    // Uploads started and not yet ended, by their part files.
+    std::vector<SentFile> m_uploading;
+    // The running piece was given up: its done is not run.
+    bool m_dropRunning = false;
+    // Part files of given-up uploads still being removed.
+    int m_removingParts = 0;
     // A new defect's id, 0 until PlaceUploads.
     int m_placeId = 0;
     bool m_placePending = false;

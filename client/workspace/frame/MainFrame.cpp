@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "CAppContext.h"
+#include "CAttachmentTransfers.h"
 #include "CModifyPasswordDlg.h"
 #include "CLocalizer.h"
 #include "CLoginDlg.h"
@@ -33,6 +34,9 @@ namespace {
 const int kPopupIds[] = {ids::kMenuFile,     ids::kMenuDefect,  ids::kMenuConfigure,
                          ids::kMenuPStyle,   ids::kMenuGuiStyle, ids::kMenuLanguage,
                          ids::kMenuView,     ids::kMenuHelp};
+
+constexpr int MsgUploadsGoing = 4918;
+constexpr int MsgWaitForUploads = 4919;
 
 }  // namespace
 
@@ -71,6 +75,12 @@ CMainFrame::CMainFrame(CAppContext& context, QWidget* parent)
     });
     connect(&m_busyTimer, &QTimer::timeout, this, &CMainFrame::OnBusyTick);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, &CMainFrame::OnKeepAlive);
+    connect(&m_uploadsTimer, &QTimer::timeout, this, [this] {
+        // Not while the user answers a window of his own.
+        if (!CAttachmentTransfers::UploadsUnderWay(m_context).isEmpty() || QApplication::activeModalWidget()) return;
+        m_uploadsTimer.stop();
+        close();
+    });
     m_clockTimer.start(1000);
     m_keepAliveTimer.start(600000);
     m_panes[2]->setText(ClockText());
@@ -546,6 +556,22 @@ void CMainFrame::OnInitSystem() {
         if (!m_context.RunExec(sql)) return;
 }
 
+CMainFrame::UploadsAtClose CMainFrame::LetUploadsGo() {
+    const QStringList going = CAttachmentTransfers::UploadsUnderWay(m_context);
+    if (going.isEmpty()) return UploadsAtClose::Close;
+    const bool wait = m_context.AskYesNo(m_context.Text(MsgUploadsGoing) + '\n' + going.join('\n') + '\n' +
+                                         m_context.Text(MsgWaitForUploads));
+    // A signal meanwhile has closed the window; its end waits for them.
+    if (m_context.m_unattended) return UploadsAtClose::Closed;
+    if (wait) {
+        m_uploadsTimer.start(200);
+        return UploadsAtClose::Wait;
+    }
+    m_uploadsTimer.stop();
+    CAttachmentTransfers::GiveUpUploads(m_context, CAttachmentTransfers::kEndRemovalMs);
+    return UploadsAtClose::Close;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // What the view could not write keeps the window open, unless the
     // program ends unattended (a termination signal): the refusal is logged.
@@ -561,6 +587,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // A signal's end waits for the uploads itself.
+    if (!m_context.m_unattended) {
+        const UploadsAtClose uploads = LetUploadsGo();
+        if (uploads == UploadsAtClose::Wait) event->ignore();
+        if (uploads != UploadsAtClose::Close) return;
+    }
+    m_uploadsTimer.stop();
     // The size RestoreWindowSize gives back at the next start (the window
     // frame's own width would make it grow at every start).
     m_context.m_settings.SetValue("window_init_x", QByteArray::number(width()).constData(), "pstyle");

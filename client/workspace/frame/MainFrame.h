@@ -92,6 +92,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Uploads under way at a close by the user: he waits for them (the
+    // window stays until they end) or gives them up; a signal may close the
+    // window while he is asked.
+    enum class UploadsAtClose { Close, Wait, Closed };
+    UploadsAtClose LetUploadsGo();
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
@@ -114,6 +119,9 @@ private:
     QTimer m_clockTimer;
     QTimer m_busyTimer;
     QTimer m_keepAliveTimer;
+    // The user chose to wait for the uploads under way: the close comes
+    // again once they have ended.
+    QTimer m_uploadsTimer;
     std::map<int, QAction*> m_actions;        // menu items by command id
     std::map<int, QAction*> m_toolActions;    // tool-bar buttons by command id
     std::map<int, std::function<void()>> m_handlers;

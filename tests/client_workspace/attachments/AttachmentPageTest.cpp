@@ -34,6 +34,8 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -731,6 +733,37 @@ TEST_F(AttachmentPageTest, AClientKilledDuringAnUploadLeavesNoFileUnderTheAttach
     ASSERT_EQ(left.size(), 1u);
     EXPECT_FALSE(IsAttachmentFileName(left[0])) << left[0];
     EXPECT_EQ(Count(28), "0");
+}
+
+// The system cannot give the page's work a thread (no process ids or
+// address space left): the user is told so and the page does not stay busy;
+// once threads can be had again, the same upload is attached.
+TEST_F(AttachmentPageTest, AWorkerThreadThatCannotStartIsSaidAndLeavesThePageUsable) {
+    ASSERT_TRUE(s_server->server->RunSql("INSERT INTO t_bug (BG_BUG_ID,PRJ_NAME,BG_SUMMARY,BG_ATTACHMENT) "
+                                         "VALUES (330,'Demo','no thread',0);"));
+    const QString file = LocalFile("nothread.txt", "sent at the second try");
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Every thread the client starts reserves this much for its stack.
+    client.setChildProcessModifier([] {
+        const rlimit stack{1ull << 30, RLIM_INFINITY};
+        setrlimit(RLIMIT_STACK, &stack);
+    });
+    client.start(QStringLiteral(ATTACHMENT_WITHOUT_THREADS),
+                 {QString::number(s_server->Port()), QString::number(s_ftp->Port()), "330", file});
+    ASSERT_TRUE(client.waitForFinished(90000));
+    const QString out = QString::fromUtf8(client.readAllStandardOutput());
+    ASSERT_EQ(client.exitCode(), 0) << out.toStdString();
+    const QStringList lines = out.split('\n');
+    EXPECT_TRUE(lines.contains("started: 1")) << out.toStdString();
+    EXPECT_TRUE(lines.contains("told: " + ctx().Text(4909))) << out.toStdString();
+    EXPECT_TRUE(lines.contains("busy: 0")) << out.toStdString();
+    EXPECT_TRUE(lines.contains("told again: ")) << out.toStdString();
+    EXPECT_TRUE(lines.contains("busy again: 0")) << out.toStdString();
+    EXPECT_EQ(Count(330), "1");
+    std::string placed;
+    EXPECT_TRUE(s_ftp->ReadFile("attach/330_nothread.txt", placed));
+    EXPECT_EQ(placed, "sent at the second try");
 }
 
 // The FTP site's disk is full. A file small enough to be sent whole gets

@@ -42,8 +42,11 @@ void FillNewDefect(CDefectFieldsDlg& fields, const QString& summary) {
 // The plainest sites: one that lacks the optional commands (file size and
 // time, extended passive mode, restart, its features), and one that refuses
 // to rename onto an existing file, as sites on Windows do. An upload from
-// the editor is attached and recorded, a file that no row names is
-// replaced, the attachment opens, and Delete removes it.
+// the editor is attached and recorded, the attachment opens, and Delete
+// removes it. A file of the name that no row names yet (another user's
+// upload placed a moment ago, its row still on the way, or one a removal
+// left behind) is replaced where the site renames onto it; where the site
+// refuses, that file is left alone and the upload fails in the site's words.
 TEST_F(AttachmentPageTest, EveryUploadReachesAPlainSite) {
     const struct {
         const char* title;
@@ -66,22 +69,30 @@ TEST_F(AttachmentPageTest, EveryUploadReachesAPlainSite) {
         ctx().m_ftpPort = site.Port();
         ctx().m_currentBugId = c.bugId;
         const std::string id = std::to_string(c.bugId);
-        ASSERT_TRUE(site.WriteFile("attach/" + id + "_left.txt", "left behind"));
+        ASSERT_TRUE(site.WriteFile("attach/" + id + "_other.txt", "the other user's"));
         CDefectEditDlg editor(ctx());
         CAttachmentDlg& page = *editor.AttachmentsPage();
         m_answerer.m_texts.clear();
-        for (const char* name : {"plain.txt", "left.txt"})
+        for (const char* name : {"plain.txt", "other.txt"})
             ASSERT_TRUE(Transfer(page, [&] { UploadAsUser(page, LocalFile(name, std::string("mine: ") + name)); }));
-        EXPECT_TRUE(m_answerer.m_texts.isEmpty()) << m_answerer.Joined().toStdString();
-        EXPECT_EQ(site.List("attach"), (std::vector<std::string>{id + "_left.txt", id + "_plain.txt"}));
-        for (const char* name : {"plain.txt", "left.txt"}) {
+        if (c.noRenameOver)
+            EXPECT_EQ(m_answerer.Joined().toStdString(),
+                      (ctx().Text(4916).arg("other.txt") + "\n550 Cannot create a file when that file already exists.")
+                          .toStdString());
+        else
+            EXPECT_TRUE(m_answerer.m_texts.isEmpty()) << m_answerer.Joined().toStdString();
+        m_answerer.m_texts.clear();
+        EXPECT_EQ(site.List("attach"), (std::vector<std::string>{id + "_other.txt", id + "_plain.txt"}));
+        for (const char* name : {"plain.txt", "other.txt"}) {
             std::string content;
             EXPECT_TRUE(site.ReadFile("attach/" + id + "_" + name, content));
-            EXPECT_EQ(content, std::string("mine: ") + name);
+            const bool left = c.noRenameOver && std::string(name) == "other.txt";
+            EXPECT_EQ(content, left ? "the other user's" : std::string("mine: ") + name) << name;
         }
-        EXPECT_EQ(Count(c.bugId), "2");
+        const int rows = c.noRenameOver ? 1 : 2;
+        EXPECT_EQ(Count(c.bugId), std::to_string(rows));
         EXPECT_EQ(Flag(c.bugId), "1");
-        EXPECT_EQ(page.RowCount(), 2);
+        EXPECT_EQ(page.RowCount(), rows);
 
         QString opened;
         page.m_openFile = [&opened](const QString& path) { opened = path; };
@@ -91,8 +102,8 @@ TEST_F(AttachmentPageTest, EveryUploadReachesAPlainSite) {
 
         ASSERT_TRUE(Select(page, "plain.txt"));
         ASSERT_TRUE(Transfer(page, [&] { page.Action(2051)->trigger(); }));
-        EXPECT_EQ(site.List("attach"), std::vector<std::string>{id + "_left.txt"});
-        EXPECT_EQ(Count(c.bugId), "1");
+        EXPECT_EQ(site.List("attach"), std::vector<std::string>{id + "_other.txt"});
+        EXPECT_EQ(Count(c.bugId), std::to_string(rows - 1));
         EXPECT_EQ(m_answerer.Joined().toStdString(), ctx().Text(4025).toStdString());
     }
     ctx().m_ftpPort = s_ftp->Port();

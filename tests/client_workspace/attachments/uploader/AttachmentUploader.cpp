@@ -3,41 +3,19 @@
 // upload. Arguments: the data server's port, the FTP site's port, the
 // defect id, the local file. Prints "uploading" once the upload runs.
 #include "CAttachmentDlg.h"
-#include "ClientFixtures.h"
-
-#include <QApplication>
-#include <QString>
+#include "UploaderStart.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: %s <server port> <ftp port> <defect id> <file>\n", argv[0]);
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    CSettingsValues values;
-    values.port = atoi(argv[1]);
-    values.defaultProject = "Demo";
-    CTestContext client(values);
-    CModalAnswerer answerer;
-    QString why;
-    if (!client.LogIn(answerer, why)) {
-        fprintf(stderr, "login failed: %s\n", why.toUtf8().constData());
-        return 3;
-    }
-    CAppContext& context = client.context;
-    context.m_currentProject = "Demo";
-    context.m_ftpPort = atoi(argv[2]);
-    context.m_currentBugId = atoi(argv[3]);
-    CAttachmentDlg page(context);
-    if (!page.UploadFile(QString::fromLocal8Bit(argv[4]))) {
-        fprintf(stderr, "upload not started: %s\n", answerer.Joined().toUtf8().constData());
+    CUploaderStart start(argc, argv);
+    if (start.Code() != 0) return start.Code();
+    CAttachmentDlg page(start.Context());
+    if (!page.UploadFile(start.File())) {
+        fprintf(stderr, "upload not started: %s\n", start.answerer.Joined().toUtf8().constData());
         return 4;
     }
     printf("uploading\n");
     fflush(stdout);
-    return app.exec();
+    return start.app.exec();
 }
