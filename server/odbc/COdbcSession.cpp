@@ -178,12 +178,9 @@ bool COdbcSession::GuardConnection(std::string& error) {
         return true;
     }
     if (m_driverKind != OdbcDriverKind::kPsql) return true;
-    std::vector<std::vector<std::string>> rows, session;
-    if (!QueryRows(CPgSessionGuard::ReadSql(), rows, error) ||
-        !QueryRows(CPgSessionGuard::SessionSql(), session, error))
-        return false;
-    return m_pgGuard.Start(rows.empty() ? std::vector<std::string>() : rows[0], session, m_login.server,
-                           error);
+    std::vector<std::vector<std::string>> rows;
+    if (!QueryRows(CPgSessionGuard::ReadSql(), rows, error)) return false;
+    return m_pgGuard.Start(rows.empty() ? std::vector<std::string>() : rows[0], m_login.server, error);
 }
 
 bool COdbcSession::RunText(const std::string& sql, std::string& error) {
@@ -196,14 +193,11 @@ bool COdbcSession::RunText(const std::string& sql, std::string& error) {
     return false;
 }
 
-bool COdbcSession::SetPgSessionBack(bool serverCommits) {
+bool COdbcSession::SetPgSessionBack(const std::string& back, bool serverCommits, bool open) {
     std::string ignored;
-    std::vector<std::vector<std::string>> rows;
-    if (!EndTransaction(false, ignored) || !RunText(m_pgGuard.ReturnSql(m_limitSeconds), ignored))
-        return false;
-    if (!serverCommits && !EndTransaction(true, ignored)) return false;
-    return QueryRows(m_pgGuard.CheckSql(m_limitSeconds), rows, ignored) && !rows.empty() &&
-           m_pgGuard.Judge(rows[0], serverCommits, ignored);
+    if ((open || !serverCommits) && !EndTransaction(false, ignored)) return false;
+    if (back.empty()) return true;
+    return RunText(back, ignored) && (serverCommits || EndTransaction(true, ignored));
 }
 
 bool COdbcSession::Connect(const std::string& text, std::string& error) {
@@ -491,10 +485,11 @@ bool COdbcSession::AfterStatement(const CSqlStatement& statement, const CDbOptio
         // its transaction, which QueryFailed ends where the server commits.
         if (!ran || !m_pgGuard.IsActive() || !PgCheckNeeded(statement)) return true;
         std::vector<std::vector<std::string>> rows;
-        std::string failure, state;
+        std::string failure, state, back = CPgSessionGuard::kUnknown;
+        bool open = true;
         if (QueryRows(m_pgGuard.CheckSql(m_limitSeconds), rows, failure, &state)) {
             if (m_pgGuard.Judge(rows.empty() ? std::vector<std::string>() : rows[0],
-                                options.commitType != 0, reason))
+                                options.commitType != 0, m_limitSeconds, reason, back, open))
                 return true;
         } else if (!m_connected) {
             // Nothing outlives a connection that went; the next call logs on.
@@ -504,7 +499,8 @@ bool COdbcSession::AfterStatement(const CSqlStatement& statement, const CDbOptio
         }
         // Set back on the same connection; a new logon only when that
         // fails.
-        fresh = !m_connected || !SetPgSessionBack(options.commitType != 0);
+        fresh = !m_connected || back == CPgSessionGuard::kUnknown ||
+                !SetPgSessionBack(back, options.commitType != 0, open);
     }
     if (fresh) DropConnection();
     error = reason;

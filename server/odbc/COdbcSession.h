@@ -103,9 +103,10 @@ private:
     // Runs a text of statements that returns no rows; false with the
     // driver's text.
     bool RunText(const std::string& sql, std::string& error);
-    // Rolls back what is open and sets the PostgreSQL session back to its
-    // logon's; false when that failed or the check still finds it changed.
-    bool SetPgSessionBack(bool serverCommits);
+    // Rolls back what is open (the clients' transaction, without
+    // serverCommits) and runs back, the statements that set the PostgreSQL
+    // session back to its logon's; false when that failed.
+    bool SetPgSessionBack(const std::string& back, bool serverCommits, bool open);
     // Whether the PostgreSQL session must be checked after the statement.
     bool PgCheckNeeded(const CSqlStatement& statement);
     // Before each statement of a user.

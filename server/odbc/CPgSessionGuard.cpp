@@ -35,11 +35,9 @@ const struct {
 // Settings kept as the logon found them (the operator's to choose for the
 // role) but compared all the same: a statement may not change them for
 // the users after it.
-const char* const kKeptSettings[] = {"TimeZone", "work_mem", "lc_monetary", "lc_numeric", "lc_time",
-                                     "default_text_search_config", "row_security",
-                                     "transaction_read_only"};
+const char* const kKeptSettings[] = {"TimeZone", "work_mem", "transaction_read_only"};
 
-// The compared values' names, in the order of CompareSql's columns.
+// The compared values' names, in the order of Compared's expressions.
 std::vector<std::string> ComparedNames() {
     std::vector<std::string> names = {"current_user", "session_user"};
     for (const auto& s : kServerSettings) names.push_back(s.name);
@@ -47,16 +45,23 @@ std::vector<std::string> ComparedNames() {
     return names;
 }
 
-std::string CompareSql() {
-    std::string sql = "current_user::pg_catalog.text, session_user::pg_catalog.text";
+// The compared values as expressions, joined by what Join puts between.
+std::string Compared(const char* join) {
+    std::string sql = "current_user::pg_catalog.text";
+    sql += join;
+    sql += "session_user::pg_catalog.text";
     for (const std::string& name : ComparedNames()) {
         if (name == "current_user" || name == "session_user") continue;
-        sql += ", pg_catalog.current_setting('" + name + "')";
+        sql += join;
+        sql += "pg_catalog.current_setting('" + name + "')";
     }
     return sql;
 }
 
-const size_t kCheckHead = 3;  // open transaction, temporary objects, time limit
+// Between the values of the check's one column.
+const char kSeparator = '\x1f';
+
+const size_t kCheckHead = 3;  // open transaction, temporary schema, time limit
 
 // Code that may change a session under a statement that does not call it
 // by name: a function or procedure made in the database (an extension's
@@ -96,15 +101,10 @@ const char kUserCode[] =
     " where y.polqual::pg_catalog.text OPERATOR(pg_catalog.~) f.re"
     " or y.polwithcheck::pg_catalog.text OPERATOR(pg_catalog.~) f.re))::pg_catalog.int4)";
 
-const char kTemporary[] =
-    "(pg_catalog.pg_my_temp_schema() OPERATOR(pg_catalog.<>) 0::pg_catalog.oid and ("
-    "exists (select from pg_catalog.pg_class"
-    " where relnamespace OPERATOR(pg_catalog.=) pg_catalog.pg_my_temp_schema())"
-    " or exists (select from pg_catalog.pg_type"
-    " where typnamespace OPERATOR(pg_catalog.=) pg_catalog.pg_my_temp_schema())"
-    " or exists (select from pg_catalog.pg_proc"
-    " where pronamespace OPERATOR(pg_catalog.=) pg_catalog.pg_my_temp_schema())))"
-    "::pg_catalog.int4";
+// A session that made a temporary object keeps the schema of its own
+// that holds them: searching it after every statement would cost as much
+// as the rest of the check, so such a session is refused and logs on anew.
+const char kTemporary[] = "(pg_catalog.pg_my_temp_schema() OPERATOR(pg_catalog.<>) 0::pg_catalog.oid)::pg_catalog.int4";
 
 const char kLeftTemporary[] =
     "the statement left temporary objects on the connection all users share; the connection was "
@@ -140,20 +140,11 @@ std::string CPgSessionGuard::ReadSql() {
     // A member of a superuser role may become it with SET ROLE.
     return "select exists (select from pg_catalog.pg_roles r where r.rolsuper and "
            "pg_catalog.pg_has_role(session_user, r.oid, 'MEMBER'))::pg_catalog.int4, " +
-           CompareSql();
+           Compared(", ");
 }
 
-std::string CPgSessionGuard::SessionSql() {
-    // The user and the time limits are set back by name; a setting of an
-    // extension (a dotted name) is nothing the server depends on.
-    return "select name, setting from pg_catalog.pg_settings where source = 'session' and name <> all "
-           "('{role,session_authorization,statement_timeout,transaction_isolation,"
-           "transaction_read_only,transaction_deferrable}') and strpos(name, '.') = 0";
-}
-
-bool CPgSessionGuard::Start(const std::vector<std::string>& row,
-                            const std::vector<std::vector<std::string>>& session,
-                            const std::string& dataSource, std::string& error) {
+bool CPgSessionGuard::Start(const std::vector<std::string>& row, const std::string& dataSource,
+                            std::string& error) {
     m_active = false;
     const size_t count = ComparedNames().size();
     if (row.size() != count + 1) {
@@ -169,13 +160,6 @@ bool CPgSessionGuard::Start(const std::vector<std::string>& row,
         return false;
     }
     m_baseline.assign(row.begin() + 1, row.end());
-    m_restore.clear();
-    for (const std::vector<std::string>& setting : session) {
-        if (setting.size() < 2) continue;
-        std::string name;
-        for (char c : setting[0]) name += c == '"' ? std::string("\"\"") : std::string(1, c);
-        m_restore += "; SET \"" + name + "\" = " + DollarQuoted(setting[1]);
-    }
     m_active = true;
     m_userCodeKnown = false;
     return true;
@@ -194,51 +178,70 @@ void CPgSessionGuard::SetUserCode(bool present, Clock::time_point now) {
 }
 
 std::string CPgSessionGuard::CheckSql(int limitSeconds) {
-    return "select (pg_catalog.now() OPERATOR(pg_catalog.<>) "
+    // One column: the driver's work grows with each.
+    return "select pg_catalog.concat_ws(pg_catalog.chr(31), (pg_catalog.now() OPERATOR(pg_catalog.<>) "
            "pg_catalog.statement_timestamp())::pg_catalog.int4, " +
            std::string(kTemporary) +
            ", (pg_catalog.current_setting('statement_timeout')::pg_catalog.interval "
            "OPERATOR(pg_catalog.<>) '" + Milliseconds(limitSeconds) +
-           " ms'::pg_catalog.interval)::pg_catalog.int4, " + CompareSql();
+           " ms'::pg_catalog.interval)::pg_catalog.int4, " + Compared(", ") + ")";
 }
 
-bool CPgSessionGuard::Judge(const std::vector<std::string>& row, bool serverCommits,
-                            std::string& reason) const {
-    if (row.size() != kCheckHead + m_baseline.size()) {
+const char CPgSessionGuard::kUnknown[] = "?";
+
+bool CPgSessionGuard::Judge(const std::vector<std::string>& columns, bool serverCommits, int limitSeconds,
+                            std::string& reason, std::string& back, bool& open) const {
+    back.clear();
+    open = true;
+    std::vector<std::string> row(1);
+    for (char c : columns.empty() ? std::string() : columns[0]) {
+        if (c == kSeparator) {
+            row.emplace_back();
+        } else {
+            row.back() += c;
+        }
+    }
+    if (columns.size() != 1 || row.size() != kCheckHead + m_baseline.size()) {
         reason = ChangedSettings("unknown: the check gave no row");
+        back = kUnknown;
         return false;
     }
-    if (serverCommits && row[0] == "1") {
-        reason = OpenTransactionText();
-        return false;
-    }
-    if (row[1] == "1") {
-        reason = kLeftTemporary;
-        return false;
-    }
+    open = row[0] == "1";
+    // Only what changed is set back; literals dollar-quoted, as the
+    // statement may have changed how a text reads.
+    auto add = [&back](const std::string& sql) { back += (back.empty() ? "" : "; ") + sql; };
     std::string names;
     const std::vector<std::string> compared = ComparedNames();
+    bool user = false;
     for (size_t i = 0; i < m_baseline.size(); ++i) {
         if (row[kCheckHead + i] == m_baseline[i]) continue;
         names += (names.empty() ? "" : ", ") + compared[i];
+        if (i < 2) {
+            user = true;
+        } else if (compared[i] != "transaction_read_only") {  // the rollback's
+            add("SET " + compared[i] + " = " + DollarQuoted(m_baseline[i]));
+        }
     }
-    if (row[2] != "0") names += (names.empty() ? "" : ", ") + std::string("statement_timeout");
-    if (names.empty()) return true;
-    reason = ChangedSettings(names);
+    if (user) add("SET SESSION AUTHORIZATION DEFAULT; RESET ROLE");
+    if (row[2] != "0") {
+        names += (names.empty() ? "" : ", ") + std::string("statement_timeout");
+        // The limit psqlODBC believes in force.
+        add("SET statement_timeout = " + Milliseconds(limitSeconds));
+    }
+    if (row[1] == "1") {
+        reason = kLeftTemporary;
+        back = kUnknown;
+    } else if (serverCommits && row[0] == "1") {
+        reason = OpenTransactionText();
+    } else if (!names.empty()) {
+        reason = ChangedSettings(names);
+    } else {
+        return true;
+    }
     return false;
 }
 
 std::string CPgSessionGuard::FailedCheckText(const std::string& state, const std::string& error) {
     if (state == "57014") return ChangedSettings("statement_timeout");
     return ChangedSettings("unknown: they could not be read: " + error);
-}
-
-std::string CPgSessionGuard::ReturnSql(int limitSeconds) const {
-    // RESET ALL takes what the logon began with; then what the logon set
-    // (the data source's own ConnSettings, psqlODBC's, the server's), the
-    // user, and the time limit psqlODBC believes in force. Literals
-    // dollar-quoted: the statement refused may have changed how a text
-    // reads.
-    return "RESET ALL; DISCARD TEMP; SET SESSION AUTHORIZATION DEFAULT; RESET ROLE" + m_restore +
-           "; SET statement_timeout = " + Milliseconds(limitSeconds);
 }

@@ -28,14 +28,9 @@ public:
     // One row: whether the role may act as a superuser ("1" or "0"), then
     // the values the check compares.
     static std::string ReadSql();
-    // The settings the session holds of its own after the logon (the data
-    // source's, psqlODBC's, the server's): name and value.
-    static std::string SessionSql();
-    // Starts guarding with the row ReadSql gave and the rows of
-    // SessionSql; false with the error when the role is a superuser or the
-    // row is not whole.
-    bool Start(const std::vector<std::string>& row, const std::vector<std::vector<std::string>>& session,
-               const std::string& dataSource, std::string& error);
+    // Starts guarding with the row ReadSql gave; false with the error when
+    // the role is a superuser or the row is not whole.
+    bool Start(const std::vector<std::string>& row, const std::string& dataSource, std::string& error);
     void Stop() { m_active = false; }
     bool IsActive() const { return m_active; }
 
@@ -50,27 +45,29 @@ public:
     void ForgetUserCode() { m_userCodeKnown = false; }
     bool UserCode() const { return m_userCode; }
 
-    // One row: whether a transaction is open, whether temporary objects
-    // exist, whether the statement time limit differs from limitSeconds
-    // (the one psqlODBC keeps set), then the values ReadSql read. Sent
+    // One row of one column, the values apart by character 31: whether a
+    // transaction is open, whether the session made temporary objects,
+    // whether the statement time limit differs from limitSeconds (the one
+    // psqlODBC keeps set), then the values ReadSql read. Sent
     // through the simple query protocol, where now() and
     // statement_timestamp() differ only inside a transaction that an
     // earlier statement opened.
     static std::string CheckSql(int limitSeconds);
     // True when the row of CheckSql shows nothing left (an open
-    // transaction counts only when serverCommits); else the reason.
-    bool Judge(const std::vector<std::string>& row, bool serverCommits, std::string& reason) const;
+    // transaction counts only when serverCommits); else the reason, and in
+    // back the statements that set back what changed, to run once the
+    // open transaction was rolled back (empty when that is all; kUnknown
+    // when only a new logon will do); open tells whether a transaction is.
+    bool Judge(const std::vector<std::string>& row, bool serverCommits, int limitSeconds,
+               std::string& reason, std::string& back, bool& open) const;
     // The reason when the check itself failed (state is its SQLSTATE): a
     // statement time limit cut short must have been changed.
+    static const char kUnknown[];
     static std::string FailedCheckText(const std::string& state, const std::string& error);
-    // The statements that set a session back to the logon's, after the
-    // open transaction was rolled back: user, settings, temporary objects.
-    std::string ReturnSql(int limitSeconds) const;
 
 private:
     bool m_active = false;
     std::vector<std::string> m_baseline;  // the compared values after the logon
-    std::string m_restore;                // SETs of the logon's own settings
     bool m_userCode = false;
     bool m_userCodeKnown = false;
     Clock::time_point m_userCodeTime;
