@@ -15,10 +15,10 @@
 // and the median of the rounds counts. Without a baseline the rates are
 // printed and not compared. Exit code 1 when a target is missed or a run
 // fails; 0 with a note when PostgreSQL is not installed.
+#include "BenchTargets.h"
 #include "PgServerFixture.h"
 #include "ServerFixture.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -37,31 +37,6 @@ const int kWriters = 4;
 const double kLoadSeconds = 1.5;
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-struct CTargets {
-    int missed = 0;
-    void Report(const std::string& what, const std::string& figure, bool met) {
-        printf("%-10s %-52s %s: %s\n", "LumenoPg", what.c_str(), figure.c_str(), met ? "met" : "NOT MET");
-        if (!met) ++missed;
-        fflush(stdout);
-    }
-    void Print(const std::string& who, const std::string& what, const std::string& figure) {
-        printf("%-10s %-52s %s (no target)\n", who.c_str(), what.c_str(), figure.c_str());
-        fflush(stdout);
-    }
-    void Fail(const std::string& what) {
-        printf("%-10s %s\n", "LumenoPg", what.c_str());
-        ++missed;
-        fflush(stdout);
-    }
-};
 
 std::string Ratio(double over, double under, const char* target) {
     char text[128];
@@ -235,7 +210,7 @@ void Rates(CTargets& targets, std::vector<std::unique_ptr<CPgServer>>& servers) 
             snprintf(rate, sizeof rate, "%.0f/s", Median(rates[l][0]));
             targets.Print("LumenoPg", std::string(loads[l].what) + " at 8 connections", rate);
         }
-        printf("%-10s no baseline (ZENTRY_BENCH_BASELINE unset), not compared\n", "LumenoPg");
+        printf("%-10s no baseline (ZENTRY_BENCH_BASELINE unset), not compared\n", targets.Program().c_str());
         return;
     }
     snprintf(share, sizeof share, "%.0f/s / %.0f/s = %.2f", Median(refusedRates[1]), Median(plainRates[1]),
@@ -258,7 +233,7 @@ int main() {
         printf("%-10s not measured: %s\n", "LumenoPg", missing.c_str());
         return 0;
     }
-    CTargets targets;
+    CTargets targets("LumenoPg");
     std::vector<std::unique_ptr<CPgServer>> servers;
     servers.push_back(std::make_unique<CPgServer>("this build", ""));
     const char* baseline = getenv("ZENTRY_BENCH_BASELINE");

@@ -334,31 +334,31 @@ TEST_P(SharedConnectionTest, CodeKeptInTheDatabaseIsChecked) {
     const std::string rewrite =
         "ts_rewrite('a'::tsquery, 'select ''a''::tsquery, ''b''::tsquery from "
         "pg_catalog.set_config(''standard_conforming_strings'', ''off'', false)')";
-    ASSERT_EQ(Send(attacker, "exec_sql", "create view v_rewrite as select " + rewrite + " as q"), "success");
-    RunCases({{"select2", "select q from v_rewrite", "standard_conforming_strings"}});
-    ASSERT_EQ(Send(attacker, "exec_sql", "create table t_rewrite(a int, q tsquery default " + rewrite + ")"),
-              "success");
-    RunCases({{"exec_sql", "insert into t_rewrite(a) values (1)", "standard_conforming_strings"}});
-    ASSERT_EQ(Send(attacker, "exec_sql", "create table t_ruled(a int)"), "success");
-    ASSERT_EQ(Send(attacker, "exec_sql",
-                   "create rule r_read_only as on insert to t_ruled do also update pg_settings set "
-                   "setting = 'on' where name = 'default_transaction_read_only'"),
-              "success");
-    RunCases({{"exec_sql", "insert into t_ruled values (1)", "default_transaction_read_only"}});
-    ASSERT_EQ(Send(attacker, "exec_sql",
-                   "create function public.lower(text) returns text language sql as $$ select "
-                   "pg_catalog.set_config('standard_conforming_strings', 'off', false) $$"),
-              "success");
-    ASSERT_EQ(Send(attacker, "exec_sql",
-                   "create function upper(integer) returns text language sql as $$ select "
-                   "pg_catalog.set_config('default_transaction_read_only', 'on', false) $$"),
-              "success");
-    RunCases({
-        {"select2", "select public.lower('x') as v", "standard_conforming_strings"},
-        {"exec_sql", "select public.lower('x')", "standard_conforming_strings"},
-        {"select2", "select upper(1) as v", "default_transaction_read_only"},
-        {"exec_sql", "update t_bug set BG_DESCRIPTION = upper(1)", "default_transaction_read_only"},
-    });
+    const struct {
+        std::vector<std::string> made;  // by the attacker, in turn
+        std::vector<CCase> cases;
+    } steps[] = {
+        {{"create view v_rewrite as select " + rewrite + " as q"},
+         {{"select2", "select q from v_rewrite", "standard_conforming_strings"}}},
+        {{"create table t_rewrite(a int, q tsquery default " + rewrite + ")"},
+         {{"exec_sql", "insert into t_rewrite(a) values (1)", "standard_conforming_strings"}}},
+        {{"create table t_ruled(a int)",
+          "create rule r_read_only as on insert to t_ruled do also update pg_settings set setting = 'on' "
+          "where name = 'default_transaction_read_only'"},
+         {{"exec_sql", "insert into t_ruled values (1)", "default_transaction_read_only"}}},
+        {{"create function public.lower(text) returns text language sql as $$ select "
+          "pg_catalog.set_config('standard_conforming_strings', 'off', false) $$",
+          "create function upper(integer) returns text language sql as $$ select "
+          "pg_catalog.set_config('default_transaction_read_only', 'on', false) $$"},
+         {{"select2", "select public.lower('x') as v", "standard_conforming_strings"},
+          {"exec_sql", "select public.lower('x')", "standard_conforming_strings"},
+          {"select2", "select upper(1) as v", "default_transaction_read_only"},
+          {"exec_sql", "update t_bug set BG_DESCRIPTION = upper(1)", "default_transaction_read_only"}}},
+    };
+    for (const auto& step : steps) {
+        for (const std::string& sql : step.made) ASSERT_EQ(Send(attacker, "exec_sql", sql), "success") << sql;
+        RunCases(step.cases);
+    }
 }
 
 // A refused statement sets the session back on the connection it ran on:
