@@ -501,6 +501,8 @@ bool COdbcSession::AfterStatement(const CSqlStatement& statement, const CDbOptio
         // fails.
         fresh = !m_connected || back == CPgSessionGuard::kUnknown ||
                 !SetPgSessionBack(back, options.commitType != 0, open);
+        std::string ignored;
+        if (fresh && m_connected) EndTransaction(false, ignored);
     }
     if (fresh) DropConnection();
     error = reason;
