@@ -45,15 +45,12 @@ std::vector<std::string> ComparedNames() {
     return names;
 }
 
-// The compared values as expressions, joined by what Join puts between.
-std::string Compared(const char* join) {
-    std::string sql = "current_user::pg_catalog.text";
-    sql += join;
-    sql += "session_user::pg_catalog.text";
+// The compared values as a list of expressions.
+std::string Compared() {
+    std::string sql = "current_user::pg_catalog.text, session_user::pg_catalog.text";
     for (const std::string& name : ComparedNames()) {
-        if (name == "current_user" || name == "session_user") continue;
-        sql += join;
-        sql += "pg_catalog.current_setting('" + name + "')";
+        if (name != "current_user" && name != "session_user")
+            sql += ", pg_catalog.current_setting('" + name + "')";
     }
     return sql;
 }
@@ -140,7 +137,7 @@ std::string CPgSessionGuard::ReadSql() {
     // A member of a superuser role may become it with SET ROLE.
     return "select exists (select from pg_catalog.pg_roles r where r.rolsuper and "
            "pg_catalog.pg_has_role(session_user, r.oid, 'MEMBER'))::pg_catalog.int4, " +
-           Compared(", ");
+           Compared();
 }
 
 bool CPgSessionGuard::Start(const std::vector<std::string>& row, const std::string& dataSource,
@@ -184,7 +181,7 @@ std::string CPgSessionGuard::CheckSql(int limitSeconds) {
            std::string(kTemporary) +
            ", (pg_catalog.current_setting('statement_timeout')::pg_catalog.interval "
            "OPERATOR(pg_catalog.<>) '" + Milliseconds(limitSeconds) +
-           " ms'::pg_catalog.interval)::pg_catalog.int4, " + Compared(", ") + ")";
+           " ms'::pg_catalog.interval)::pg_catalog.int4, " + Compared() + ")";
 }
 
 const char CPgSessionGuard::kUnknown[] = "?";
