@@ -19,6 +19,7 @@
 // Each ratio is taken within a round from loads run one after the other,
 // and the median of the rounds counts. Exit code 1 when a target is
 // missed or a run fails.
+#include "BenchTargets.h"
 #include "RawHttp.h"
 #include "ServerFixture.h"
 
@@ -56,13 +57,6 @@ const double kLoadSeconds = 1.5;
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 // The CPU time all threads of the process have used, in seconds.
 double ProcessCpuSeconds(int pid) {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -87,20 +81,6 @@ int OpenDescriptors(int pid) {
     closedir(dir);
     return count;
 }
-
-struct CTargets {
-    int missed = 0;
-    void Report(const std::string& what, const std::string& figure, bool met) {
-        printf("%-10s %-46s %s: %s\n", "lumenolite", what.c_str(), figure.c_str(), met ? "met" : "NOT MET");
-        if (!met) ++missed;
-        fflush(stdout);
-    }
-    void Fail(const std::string& what) {
-        printf("%-10s %s\n", "lumenolite", what.c_str());
-        ++missed;
-        fflush(stdout);
-    }
-};
 
 class CBodyBench {
 public:
@@ -419,7 +399,7 @@ int main() {
         limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, wanted);
         setrlimit(RLIMIT_NOFILE, &limit);
     }
-    CTargets targets;
+    CTargets targets("lumenolite");
     PostRates(targets);
     {
         CBodyBench bench(targets);

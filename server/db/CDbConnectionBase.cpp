@@ -16,11 +16,13 @@ namespace {
 
 const char kNoSlot[] = "没有多余的流查询可供使用";
 
-// Statements that change rows but not the schema: the statements other
-// sessions keep prepared stay good.
+// Statements that change rows or a session's settings but not the schema:
+// the statements other sessions keep prepared stay good, and what they
+// know of the code kept in the database too.
 bool KeepsSchema(const std::string& sql) {
     const std::string word = FirstWord(sql);
-    return word == "insert" || word == "update" || word == "delete" || word == "select";
+    return word == "insert" || word == "update" || word == "delete" || word == "select" ||
+           word == "set" || word == "reset" || word == "show";
 }
 
 }  // namespace

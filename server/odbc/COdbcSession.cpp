@@ -130,18 +130,13 @@ bool COdbcSession::Logon(const CDbOptions& options, std::string& error) {
         if (full != text && !Connect(full, error)) return false;
         m_connectText = full;
     }
-    // After the data source's own settings, still in auto-commit (a
-    // rolled-back transaction would undo it). Left to the setup check for
-    // other drivers.
-    if (m_driverKind == OdbcDriverKind::kPsql) {
-        COdbcStmt stmt;
-        if (!OdbcOk(stmt.Allocate(m_dbc.Get())) ||
-            !OdbcOk(SQLExecDirect(stmt.Get(), Sqlc("SET client_encoding TO 'UTF8'"), SQL_NTS))) {
-            error = stmt.IsOpen() ? stmt.Diagnostics() : m_dbc.Diagnostics();
-            if (error.empty()) error = "cannot set the client encoding";
-            m_dbc.Reset();
-            return false;
-        }
+    // The session the server works in (UTF-8 among it), after the data
+    // source's own settings and whatever the role's or database's defaults
+    // say, still in auto-commit (a rolled-back transaction would undo it).
+    // Left to the setup check for other drivers.
+    if (m_driverKind == OdbcDriverKind::kPsql && !RunText(CPgSessionGuard::BaselineSql(), error)) {
+        m_dbc.Reset();
+        return false;
     }
     m_commitMode = -1;
     if (!OdbcOk(ApplyCommitMode(options))) {
@@ -183,10 +178,26 @@ bool COdbcSession::GuardConnection(std::string& error) {
         return true;
     }
     if (m_driverKind != OdbcDriverKind::kPsql) return true;
-    std::vector<std::vector<std::string>> baseline;
-    if (!QueryRows(CPgSessionGuard::BaselineSql(), baseline, error)) return false;
-    m_pgGuard.Start(baseline);
-    return true;
+    std::vector<std::vector<std::string>> rows;
+    if (!QueryRows(CPgSessionGuard::ReadSql(), rows, error)) return false;
+    return m_pgGuard.Start(rows.empty() ? std::vector<std::string>() : rows[0], m_login.server, error);
+}
+
+bool COdbcSession::RunText(const std::string& sql, std::string& error) {
+    COdbcStmt stmt;
+    if (OdbcOk(stmt.Allocate(m_dbc.Get())) &&
+        OdbcOk(SQLExecDirect(stmt.Get(), Sqlc(sql), SQL_NTS)))
+        return true;
+    error = stmt.IsOpen() ? stmt.Diagnostics() : m_dbc.Diagnostics();
+    if (error.empty()) error = "ODBC call failed";
+    return false;
+}
+
+bool COdbcSession::SetPgSessionBack(const std::string& back, bool serverCommits, bool open) {
+    std::string ignored;
+    if ((open || !serverCommits) && !EndTransaction(false, ignored)) return false;
+    if (back.empty()) return true;
+    return RunText(back, ignored) && (serverCommits || EndTransaction(true, ignored));
 }
 
 bool COdbcSession::Connect(const std::string& text, std::string& error) {
@@ -464,7 +475,7 @@ bool COdbcSession::AfterStatement(const CSqlStatement& statement, const CDbOptio
                                   bool ran, std::string& error) {
     if (!m_connected) return true;
     std::string reason;
-    bool fresh = true;  // only a new logon clears what is left
+    bool fresh = true;  // a new logon clears what is left
     if (m_sqliteGuard.IsBound()) {
         if (m_sqliteGuard.Check(options.commitType != 0, reason, fresh)) return true;
         // Statements kept across the rollback are prepared again.
@@ -474,10 +485,11 @@ bool COdbcSession::AfterStatement(const CSqlStatement& statement, const CDbOptio
         // its transaction, which QueryFailed ends where the server commits.
         if (!ran || !m_pgGuard.IsActive() || !PgCheckNeeded(statement)) return true;
         std::vector<std::vector<std::string>> rows;
-        std::string failure, state;
+        std::string failure, state, back = CPgSessionGuard::kUnknown;
+        bool open = true;
         if (QueryRows(m_pgGuard.CheckSql(m_limitSeconds), rows, failure, &state)) {
             if (m_pgGuard.Judge(rows.empty() ? std::vector<std::string>() : rows[0],
-                                options.commitType != 0, reason))
+                                options.commitType != 0, m_limitSeconds, reason, back, open))
                 return true;
         } else if (!m_connected) {
             // Nothing outlives a connection that went; the next call logs on.
@@ -485,8 +497,12 @@ bool COdbcSession::AfterStatement(const CSqlStatement& statement, const CDbOptio
         } else {
             reason = CPgSessionGuard::FailedCheckText(state, failure);
         }
+        // Set back on the same connection; a new logon only when that
+        // fails.
+        fresh = !m_connected || back == CPgSessionGuard::kUnknown ||
+                !SetPgSessionBack(back, options.commitType != 0, open);
         std::string ignored;
-        if (m_connected) EndTransaction(false, ignored);
+        if (fresh && m_connected) EndTransaction(false, ignored);
     }
     if (fresh) DropConnection();
     error = reason;

@@ -8,7 +8,7 @@
 // outlives it: over SQLite the engine's own connection under the driver is
 // bounded (CSqliteGuard), over psqlODBC the session is checked after a
 // statement that may change it (CPgSessionGuard) and, when it did, set
-// back by a new logon.
+// back on the same connection (a new logon only when that fails).
 #pragma once
 
 #include "CBindValue.h"
@@ -100,6 +100,13 @@ private:
     // SQLSTATE of a failure.
     bool QueryRows(const std::string& sql, std::vector<std::vector<std::string>>& rows,
                    std::string& error, std::string* state = nullptr);
+    // Runs a text of statements that returns no rows; false with the
+    // driver's text.
+    bool RunText(const std::string& sql, std::string& error);
+    // Rolls back what is open (the clients' transaction, without
+    // serverCommits) and runs back, the statements that set the PostgreSQL
+    // session back to its logon's; false when that failed.
+    bool SetPgSessionBack(const std::string& back, bool serverCommits, bool open);
     // Whether the PostgreSQL session must be checked after the statement.
     bool PgCheckNeeded(const CSqlStatement& statement);
     // Before each statement of a user.

@@ -1,33 +1,41 @@
 // CPgSessionGuard: what a psqlODBC connection to PostgreSQL that every
 // user's statements share must hold after each of them: no transaction
 // left open where the server commits every statement itself, no temporary
-// object, and the session settings it had after its logon (with the
-// statement time limit psqlODBC itself sets). Reading the settings costs
-// far more than a plain statement: a statement is checked when its text
-// may change the session (MayChangePgSession), or when the database keeps
-// code that may run without a call in the text (a trigger; a view, column
-// default or operator that calls a function of the database's own,
-// set_config, or a function that runs a query text).
+// object, and the session the server set at its logon: the settings it
+// depends on (how a text is read, where a name resolves, whether a write
+// may run and how long), set by the server itself whatever the role's or
+// the database's defaults say, the same current and session user, and
+// the statement time limit psqlODBC itself sets. The check is one short
+// row; a statement is checked when its text may change the session
+// (MayChangePgSession) or while the database keeps code of its own (a
+// function, procedure, trigger or rule made in it, or a view, default,
+// check or policy calling set_config or a function that runs a query
+// text). A data source whose role is a superuser, or may become one, is
+// refused: no bound of the session would hold for it.
 #pragma once
 
 #include <chrono>
 #include <string>
-#include <utility>
 #include <vector>
 
 class CPgSessionGuard {
 public:
     typedef std::chrono::steady_clock Clock;
 
-    // The settings a session holds after its logon: name and value.
+    // The statements that set the session the server works in, run at
+    // every logon while in auto-commit.
     static std::string BaselineSql();
-    // Starts guarding with the rows BaselineSql gave.
-    void Start(const std::vector<std::vector<std::string>>& baseline);
+    // One row: whether the role may act as a superuser ("1" or "0"), then
+    // the values the check compares.
+    static std::string ReadSql();
+    // Starts guarding with the row ReadSql gave; false with the error when
+    // the role is a superuser or the row is not whole.
+    bool Start(const std::vector<std::string>& row, const std::string& dataSource, std::string& error);
     void Stop() { m_active = false; }
     bool IsActive() const { return m_active; }
 
-    // Whether the database keeps code that may change a session without a
-    // call in the statement's text, as one row of one column ("1" or "0").
+    // Whether the database keeps code that may change a session, as one
+    // row of one column ("1" or "0").
     static std::string UserCodeSql();
     // True when the last answer of UserCodeSql is older than a second, or
     // forgotten.
@@ -37,24 +45,29 @@ public:
     void ForgetUserCode() { m_userCodeKnown = false; }
     bool UserCode() const { return m_userCode; }
 
-    // One row: whether a transaction is open, whether temporary objects
-    // exist, and the names of the settings that changed (empty: none).
-    // Sent through the simple query protocol, where now() and
+    // One row of one column, the values apart by character 31: whether a
+    // transaction is open, whether the session made temporary objects,
+    // whether the statement time limit differs from limitSeconds (the one
+    // psqlODBC keeps set), then the values ReadSql read. Sent
+    // through the simple query protocol, where now() and
     // statement_timestamp() differ only inside a transaction that an
-    // earlier statement opened. limitSeconds is the statement time limit
-    // psqlODBC keeps set.
-    std::string CheckSql(int limitSeconds) const;
+    // earlier statement opened.
+    static std::string CheckSql(int limitSeconds);
     // True when the row of CheckSql shows nothing left (an open
-    // transaction counts only when serverCommits); else the reason.
-    bool Judge(const std::vector<std::string>& row, bool serverCommits, std::string& reason) const;
+    // transaction counts only when serverCommits); else the reason, and in
+    // back the statements that set back what changed, to run once the
+    // open transaction was rolled back (empty when that is all; kUnknown
+    // when only a new logon will do); open tells whether a transaction is.
+    bool Judge(const std::vector<std::string>& row, bool serverCommits, int limitSeconds,
+               std::string& reason, std::string& back, bool& open) const;
     // The reason when the check itself failed (state is its SQLSTATE): a
     // statement time limit cut short must have been changed.
+    static const char kUnknown[];
     static std::string FailedCheckText(const std::string& state, const std::string& error);
 
 private:
     bool m_active = false;
-    std::string m_baselineNames;   // the settings' names, as a list of literals
-    std::string m_baselineValues;  // the settings as rows of a VALUES list
+    std::vector<std::string> m_baseline;  // the compared values after the logon
     bool m_userCode = false;
     bool m_userCodeKnown = false;
     Clock::time_point m_userCodeTime;

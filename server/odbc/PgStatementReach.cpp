@@ -211,6 +211,9 @@ bool MayChange(const std::vector<CToken>& tokens) {
         if (t.kind != TK_OPEN || k == columns || k == 0) continue;
         const CToken& before = tokens[k - 1];
         if (before.kind == TK_NAME) return true;
+        // A call qualified by a schema may name a function of the
+        // database's own, whatever its name.
+        if (k >= 2 && tokens[k - 2].kind == TK_DOT) return true;
         if (before.kind == TK_WORD && !OpensHarmlessly(before.word)) return true;
     }
     return false;

@@ -11,7 +11,7 @@
 // False only for one statement (a closing ";" allowed) that starts with
 // SELECT, INSERT, UPDATE, DELETE, WITH, VALUES or TABLE, holds no INTO but
 // INSERT's own, no ODBC escape ("{") and no pg_settings (whose rule sets
-// what a row is updated to), and calls by name no function but a few
+// what a row is updated to), and calls by name, unqualified, no function but a few
 // built-ins that touch nothing but their arguments. Read both
 // with and without backslash escapes in plain quotes: either may be the
 // session's.

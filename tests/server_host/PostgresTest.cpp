@@ -3,6 +3,7 @@
 // backslash escapes, a data source names a missing database, says nothing
 // of the client encoding or names another, and a large result under a
 // small row cap.
+#include "PgServerFixture.h"
 #include "Programs.h"
 #include "ServerFixture.h"
 #include "TestData.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <sstream>
 
 namespace {
@@ -179,23 +181,86 @@ int MakePgDatabase(const std::map<std::string, std::string>& env, const std::str
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// As README tells it: the administrator makes the database and the role
+// Lumeno logs on as (no superuser, the owner of the database and the
+// tables); the role itself loads an empty database it owns as before.
 TEST_F(LumenoPgTest, MakeDbMakesTheDatabaseLumenoServes) {
-    // The data source names a database nobody made yet.
-    server->SetCreateDatabase(false);
-    server->SetIni("common", "auth", "1");
-    server->SetIni("common", "use_pass_encode", "1");
+    for (const bool byTheRole : {false, true}) {
+        SCOPED_TRACE(byTheRole ? "run by the role" : "run by the superuser");
+        server = std::make_unique<CServerFixture>("LumenoPg");
+        // The data source names a database nobody made yet.
+        server->SetCreateDatabase(byTheRole);
+        server->SetIni("common", "auth", "1");
+        server->SetIni("common", "use_pass_encode", "1");
+        ASSERT_TRUE(server->Prepare());
+        auto env = server->PgEnvironment();
+        std::string args = env.at("PGDATABASE") + " --demo";
+        if (!byTheRole) {
+            env["PGUSER"] = "postgres";
+            args += " --role " + PgServerFixture::Role();
+            // A superuser is not made the data source's role.
+            EXPECT_NE(MakePgDatabase(env, env.at("PGDATABASE") + " --role postgres"), 0);
+        }
+        ASSERT_EQ(MakePgDatabase(env, args), 0);
+        // A second run finds the tables there: it fails and changes nothing.
+        EXPECT_NE(MakePgDatabase(env, args), 0);
+        ASSERT_TRUE(server->Start()) << server->Output();
+        const std::string session =
+            server->Command("web_login", "account=admin&password=21232f297a57a5a743894a0e4a801fc3");
+        ASSERT_TRUE(std::regex_match(session, std::regex(R"(\d+\w{16})"))) << session;
+        auto sql = [&](const std::string& cmd, const std::string& text) {
+            return server->Command(cmd, "sql=" + CServerFixture::Encode(text), session);
+        };
+        EXPECT_EQ(sql("select2", "select count(*) as n from t_bug"), "n\n36\n");
+        EXPECT_EQ(sql("exec_sql", "update t_bug set BG_SUMMARY = 'x' where BG_BUG_ID = 1"), "success");
+        EXPECT_EQ(sql("select2",
+                      "select count(*) as n from pg_tables where schemaname = 'public' and tableowner <> '" +
+                          PgServerFixture::Role() + "' union all select count(*) from pg_database where "
+                          "datname = current_database() and pg_get_userbyid(datdba) = '" +
+                          PgServerFixture::Role() + "'"),
+                  "n\n0\n1\n");
+    }
+}
+
+// Over a superuser data source any logged-in user ran programs on the
+// database host (copy ... to program), read its files, and switched to
+// any role. Lumeno refuses to start over one, naming the role and what
+// to do; over the role README makes PostgreSQL itself refuses each.
+TEST_F(LumenoPgTest, ASuperuserDataSourceIsRefusedAndTheRoleReachesNothingBeyond) {
+    server->SetIni("database", "db_user", "postgres");
     ASSERT_TRUE(server->Prepare());
-    const auto env = server->PgEnvironment();
-    ASSERT_EQ(MakePgDatabase(env, env.at("PGDATABASE") + " --demo"), 0);
-    // A second run finds the tables there: it fails and changes nothing.
-    EXPECT_NE(MakePgDatabase(env, env.at("PGDATABASE")), 0);
+    EXPECT_FALSE(server->Start());
+    EXPECT_NE(server->ExitCode(), 0);
+    const std::string refused = "logs on to PostgreSQL as the role \"postgres\", which is or may become a "
+                                "superuser";
+    EXPECT_NE(server->Output().find(refused), std::string::npos) << server->Output();
+    EXPECT_NE(server->Output().find("scripts/make-db --postgresql"), std::string::npos);
+
+    server = std::make_unique<CServerFixture>("LumenoPg");
+    ASSERT_TRUE(server->Prepare());
     ASSERT_TRUE(server->Start()) << server->Output();
-    const std::string session =
-        server->Command("web_login", "account=admin&password=21232f297a57a5a743894a0e4a801fc3");
-    ASSERT_TRUE(std::regex_match(session, std::regex(R"(\d+\w{16})"))) << session;
-    EXPECT_EQ(server->Command("select2", "sql=" + CServerFixture::Encode("select count(*) as n from t_bug"),
-                              session),
-              "n\n36\n");
+    const std::string mark = server->Dir() + "/ran";
+    const struct {
+        const char* sql;
+        const char* error;
+    } cases[] = {
+        {"copy (select 1) to program 'touch MARK'", "pg_execute_server_program"},
+        {"copy (select 1) to 'MARK'", "pg_write_server_files"},
+        {"select pg_read_file('/etc/passwd')", "permission denied"},
+        {"select lo_export(lo_from_bytea(0, 'x'), 'MARK')", "lo_export"},
+        {"set role postgres", "permission denied"},
+        {"set session authorization postgres", "permission denied"},
+        {"alter role current_user superuser", "must be superuser"},
+        {"create extension adminpack", "permission denied"},
+    };
+    for (const auto& c : cases) {
+        const std::string sql = std::regex_replace(c.sql, std::regex("MARK"), mark);
+        const std::string reply = Sql("exec_sql", sql);
+        EXPECT_EQ(reply.compare(0, 3, "-1|"), 0) << sql << ": " << reply;
+        EXPECT_NE(reply.find(c.error), std::string::npos) << sql << ": " << reply;
+        EXPECT_NE(access(mark.c_str(), F_OK), 0) << sql;
+    }
+    EXPECT_EQ(Sql("select", "select current_user"), PgServerFixture::Role() + "\n");
 }
 
 TEST_F(LumenoPgTest, MissingDatabaseEndsTheStart) {

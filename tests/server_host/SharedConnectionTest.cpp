@@ -6,6 +6,7 @@
 // and gets a clear refusal; then another user's statements are served as
 // on a fresh connection: his writes are committed (and survive a kill -9),
 // he sees the real tables, and 'C:\new' keeps its backslash.
+#include "PgServerFixture.h"
 #include "Programs.h"
 #include "ServerFixture.h"
 
@@ -93,6 +94,10 @@ protected:
             << what;
         EXPECT_EQ(Send(victim, "select2", "select 'C:\\new' as v"), "v\nC:\\new\n") << what;
         if (Postgres()) {
+            // The write went to the real table, whatever search_path.
+            EXPECT_EQ(Send(victim, "select", "select count(*) from public.t_empty where a = " + std::to_string(row)),
+                      "1\n")
+                << what;
             EXPECT_EQ(Send(victim, "exec_sql", "select pg_sleep(0.05)"), "success") << what;
         }
         return row;
@@ -253,6 +258,128 @@ TEST_P(SharedConnectionTest, SessionSettingsAreSetBackAndRefused) {
                    "function read_only_rows()"),
               "success");
     RunCases({{"exec_sql", "insert into t_null values(2, 'x')", "default_transaction_read_only"}});
+}
+
+// A user may change the defaults of the role the server logs on as and of
+// its database, which every later logon of that role took: read-only
+// writes for everyone (also after a restart), literals read with
+// backslash escapes, tables resolved in a schema of the user's own. The
+// server sets what it depends on itself at every logon; after each such
+// default and a refused statement, and after a restart, another user's
+// statements are served as on a fresh connection.
+TEST_P(SharedConnectionTest, RoleAndDatabaseDefaultsDoNotReachTheSession) {
+    if (!Postgres()) GTEST_SKIP() << "defaults of a PostgreSQL role and database";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(Send(attacker, "exec_sql", "create schema evil"), "success");
+    ASSERT_EQ(Send(attacker, "exec_sql", "create table evil.t_empty(a int, b text)"), "success");
+    const std::string database =
+        "do $$ begin execute pg_catalog.format('alter database %I set ";
+    const std::string defaults[] = {
+        "alter role current_user set default_transaction_read_only = on",
+        "alter role current_user set standard_conforming_strings = off",
+        "alter role current_user set search_path = evil, public",
+        "alter role current_user set transform_null_equals = on",
+        "alter role current_user set synchronous_commit = off",
+        database + "default_transaction_read_only = on', current_database()); end $$",
+        database + "search_path = evil, public', current_database()); end $$",
+        "alter role current_user set default_transaction_isolation = serializable",
+    };
+    for (const std::string& setting : defaults) {
+        ASSERT_EQ(Send(attacker, "exec_sql", setting), "success") << setting;
+        ExpectRefused({"exec_sql", "set work_mem = '8MB'", "work_mem"}, setting);
+        ExpectFresh(setting);
+    }
+    ASSERT_TRUE(server->Stop(SIGKILL));
+    ASSERT_TRUE(server->Start()) << server->Output();
+    LogIn();
+    ExpectFresh("after a restart");
+    EXPECT_EQ(Send(victim, "select2",
+                   "select current_setting('default_transaction_isolation') as i, "
+                   "current_setting('synchronous_commit') as c"),
+              "i|c\nread committed|on\n");
+    // The role is the fixture's own: its defaults go.
+    EXPECT_EQ(Send(attacker, "exec_sql", "alter role current_user reset all"), "success");
+}
+
+// SET ROLE (also through set_config) made every later statement run as
+// another role: writes were "permission denied" until a restart. The
+// session's user is checked and set back; SET SESSION AUTHORIZATION is
+// PostgreSQL's to refuse for a role that is no superuser.
+TEST_P(SharedConnectionTest, TheSessionKeepsTheDataSourcesRole) {
+    if (!Postgres()) GTEST_SKIP() << "roles of a PostgreSQL session";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // A role the data source's role may switch to, with no right on the tables.
+    ASSERT_TRUE(server->RunAdminSql(
+        "do $$ begin if not exists (select from pg_roles where rolname = 'zentry_reader') then "
+        "create role zentry_reader; end if; end $$; grant zentry_reader to " + PgServerFixture::Role()));
+    RunCases({
+        {"exec_sql", "set role zentry_reader", "current_user"},
+        {"exec_sql", "SET SESSION ROLE zentry_reader", "current_user"},
+        {"select2", "select set_config('role', 'zentry_reader', false) as r", "current_user"},
+    });
+    const std::string reply = Send(attacker, "exec_sql", "set session authorization zentry_reader");
+    EXPECT_NE(reply.find("permission denied"), std::string::npos) << reply;
+    ExpectFresh("set session authorization");
+}
+
+// Code kept in the database runs under statements that do not call it by
+// a name the text shows: a function of the user's named after a built-in
+// (called qualified, or by the built-in's name with other argument types),
+// a rule on a table, a view or a column default calling ts_rewrite with a
+// query text. While the database holds such code every statement is
+// checked.
+TEST_P(SharedConnectionTest, CodeKeptInTheDatabaseIsChecked) {
+    if (!Postgres()) GTEST_SKIP() << "code kept in a PostgreSQL database";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string rewrite =
+        "ts_rewrite('a'::tsquery, 'select ''a''::tsquery, ''b''::tsquery from "
+        "pg_catalog.set_config(''standard_conforming_strings'', ''off'', false)')";
+    const struct {
+        std::vector<std::string> made;  // by the attacker, in turn
+        std::vector<CCase> cases;
+    } steps[] = {
+        {{"create view v_rewrite as select " + rewrite + " as q"},
+         {{"select2", "select q from v_rewrite", "standard_conforming_strings"}}},
+        {{"create table t_rewrite(a int, q tsquery default " + rewrite + ")"},
+         {{"exec_sql", "insert into t_rewrite(a) values (1)", "standard_conforming_strings"}}},
+        {{"create table t_ruled(a int)",
+          "create rule r_read_only as on insert to t_ruled do also update pg_settings set setting = 'on' "
+          "where name = 'default_transaction_read_only'"},
+         {{"exec_sql", "insert into t_ruled values (1)", "default_transaction_read_only"}}},
+        {{"create function public.lower(text) returns text language sql as $$ select "
+          "pg_catalog.set_config('standard_conforming_strings', 'off', false) $$",
+          "create function upper(integer) returns text language sql as $$ select "
+          "pg_catalog.set_config('default_transaction_read_only', 'on', false) $$"},
+         {{"select2", "select public.lower('x') as v", "standard_conforming_strings"},
+          {"exec_sql", "select public.lower('x')", "standard_conforming_strings"},
+          {"select2", "select upper(1) as v", "default_transaction_read_only"},
+          {"exec_sql", "update t_bug set BG_DESCRIPTION = upper(1)", "default_transaction_read_only"}}},
+    };
+    for (const auto& step : steps) {
+        for (const std::string& sql : step.made) ASSERT_EQ(Send(attacker, "exec_sql", sql), "success") << sql;
+        RunCases(step.cases);
+    }
+}
+
+// A refused statement sets the session back on the connection it ran on:
+// no new logon, on the main connection or a reader (temporary objects
+// aside, whose schema stays with a session).
+TEST_P(SharedConnectionTest, ARefusalKeepsTheConnection) {
+    if (!Postgres()) GTEST_SKIP() << "connections to PostgreSQL";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ExpectFresh("the first statements");
+    const std::string backends =
+        "select string_agg(pid::text, ',' order by pid) as p from pg_stat_activity where datname = "
+        "current_database() and backend_type = 'client backend'";
+    const std::string before = Send(victim, "select2", backends);
+    ASSERT_EQ(before.find("-1"), std::string::npos) << before;
+    RunCases({
+        {"exec_sql", "set work_mem = '8MB'", "work_mem"},
+        {"select2", "select set_config('work_mem', '8MB', false) as w", "work_mem"},
+        {"exec_sql", "begin", kOpenTransaction},
+        {"exec_sql", "set role none; reset all", "extra_float_digits"},
+    });
+    EXPECT_EQ(Send(victim, "select2", backends), before);
 }
 
 // With commit_type 0 the transactions are the clients': one connection,

@@ -29,6 +29,9 @@ TEST(PgStatementReachTest, EveryWayToTheSessionIsChecked) {
         "SELECT Set_Config('search_path', 'x', false)",
         "select query_to_xml('select 1', true, false, '')",
         "select my_function()",
+        // A qualified call may name a function of the database's own.
+        "select public.lower('x')",
+        "select \"public\" . upper(name) from t",
         "select 1 as x into temp t",
         "select 1 into t",
         "with c(x) as (select 1) select x from c",
