@@ -88,6 +88,9 @@ void CSqliteGuard::Bind(sqlite3* db) {
     // nests triggers (the users' own triggers may nest a few levels).
     sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 1);
     sqlite3_limit(m_db, SQLITE_LIMIT_TRIGGER_DEPTH, 10);
+    // A log a long reader let grow is cut back to about what the automatic
+    // checkpoint keeps (1000 pages) once it starts again.
+    sqlite3_exec(m_db, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(m_db, &CSqliteGuard::Authorize, this);
     // Prepared once the authorizer is in place: it only reads.
     if (sqlite3_prepare_v2(m_db, "select 1 from temp.sqlite_master limit 1", -1, &m_temporary,
