@@ -136,21 +136,22 @@ public:
         m_password.resize(m_tokens.size());
         for (size_t i = 0; i < m_tokens.size(); ++i) m_password[i] = FindPasswordName(i);
         FindBrackets();
+        FindAssignedColumns();
         // A rule for each shape of statement would always miss one: where a
         // password can be written or compared, every literal is hidden, and
-        // what the comments say.
+        // what the comments say. A double-quoted word that looks like a
+        // password column's name ("Pwd1") may be a value: it hides every
+        // literal, and is hidden itself, but where it stands as a name.
         for (size_t i = 0; i < m_tokens.size(); ++i) {
+            if (IsWord(i, "insert") || IsWord(i, "replace")) m_every = MaskInsert(i) || m_every;
             if (IsPasswordName(i)) {
                 m_every = true;
-                MaskComparisons(i);
+                if (!IsDoubleQuoted(i) || IsName(i)) MaskComparisons(i);
             }
-            if (IsWord(i, "insert") || IsWord(i, "replace")) m_every = MaskInsert(i) || m_every;
         }
-        if (m_every) FindAssignedColumns();
         for (size_t i = 0; m_every && i < m_tokens.size(); ++i) {
             // SQLite takes a double-quoted word that names no column as a string.
-            const bool doubleQuoted = KindAt(i) == kQuotedIdent && m_sql[m_tokens[i].begin] == '"';
-            if (KindAt(i) == kString || KindAt(i) == kNumber || (doubleQuoted && !IsName(i))) m_masked[i] = true;
+            if (KindAt(i) == kString || KindAt(i) == kNumber || (IsDoubleQuoted(i) && !IsName(i))) m_masked[i] = true;
         }
     }
 
@@ -219,14 +220,16 @@ private:
         return said;
     }
 
-    // A quoted word that can stand only as a name: of a password column,
-    // qualified, after a word that names a table or an alias ("from" but
-    // not "is distinct from"), a column assigned in a SET clause, or in an
-    // INSERT's column list. Anywhere else (compared with anything, say)
-    // SQLite may take a double-quoted word for a string.
+    bool IsDoubleQuoted(size_t i) const { return KindAt(i) == kQuotedIdent && m_sql[m_tokens[i].begin] == '"'; }
+
+    // A quoted word that can stand only as a name: qualified, after a word
+    // that names a table or an alias ("from" but not "is distinct from"), a
+    // column assigned in a SET clause, or in an INSERT's column list.
+    // Anywhere else (compared with anything, say) SQLite may take a
+    // double-quoted word for a string, whatever its text.
     bool IsName(size_t i) const {
         static const char* const kBefore[] = {"from", "into", "update", "join", "table", "as"};
-        if (IsPasswordName(i) || m_names[i] || TextIs(i + 1, ".") || (i > 0 && TextIs(i - 1, "."))) return true;
+        if (m_names[i] || TextIs(i + 1, ".") || (i > 0 && TextIs(i - 1, "."))) return true;
         if (i == 0 || (IsWord(i - 1, "from") && i >= 2 && IsWord(i - 2, "distinct"))) return false;
         for (const char* word : kBefore) {
             if (IsWord(i - 1, word)) return true;

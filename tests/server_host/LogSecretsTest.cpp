@@ -131,6 +131,15 @@ TEST_P(LogSecretsTest, EveryShapeOfStatementNamingAPasswordColumnIsMasked) {
         {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"Shape20t\" = 'x' and USER_PASSWD is not null",
          "Shape20t"},
         {"select USER_NAME from t_cfg_st_user where \"Shape21u\" >= 'x' or USER_PASSWD is null", "Shape21u"},
+        // A double-quoted value that looks like a password column's name.
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where USER_NAME = \"Pwd1Shape22v\" and USER_PASSWD is "
+         "not null",
+         "Pwd1Shape22v"},
+        {"select USER_NAME from t_cfg_st_user where \"x_pwd_Shape23w\" = USER_NAME or USER_PASSWD is null",
+         "x_pwd_Shape23w"},
+        {"update t_cfg_st_user set USER_PASSWD = \"PassWordShape24x\" where USER_ID = 0", "PassWordShape24x"},
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"PWDShape25y\" in (USER_NAME) and USER_PWD = 1",
+         "PWDShape25y"},
     };
     for (const auto& s : statements) Sql("exec_sql", s.sql, sid);
     const std::string log = Log();
