@@ -1,5 +1,7 @@
 #include "LogMask.h"
 
+#include "OccurrenceCover.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -23,6 +25,7 @@ struct Token {
 
 bool IsIdentStart(unsigned char c) { return isalpha(c) || c == '_' || c >= 0x80; }
 bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+bool IsTypeChar(unsigned char c) { return isalnum(c) || c == '_' || c == '[' || c == ']' || c == ' '; }
 char CloseOf(char quote) { return quote == '[' ? ']' : quote; }
 
 // Whether the name (the part after its last ".") holds "passw" or "pwd",
@@ -51,6 +54,21 @@ size_t SkipQuoted(const std::string& s, size_t i, char close) {
         return i + 1;
     }
     return s.size();
+}
+
+// The text of a literal or quoted name without its quotes; a doubled
+// closing character inside stands for one.
+std::string Unquoted(const std::string& quoted) {
+    const char close = CloseOf(quoted[0]);
+    size_t end = quoted.size();
+    if (end > 1 && quoted[end - 1] == close) --end;
+    std::string value;
+    value.reserve(end);
+    for (size_t i = 1; i < end; ++i) {
+        value += quoted[i];
+        if (quoted[i] == close && i + 1 < end && quoted[i + 1] == close) ++i;
+    }
+    return value;
 }
 
 // The statement's tokens. Comments are no tokens: what each says (after
@@ -98,12 +116,14 @@ std::vector<Token> Tokenize(const std::string& s, std::vector<Token>& comments) 
             t = {kIdent, i, e};
         } else if ((c == ':' || c == '@') && i + 1 < s.size() &&
                    IsIdentStart(static_cast<unsigned char>(s[i + 1]))) {
-            // ":name<type>" bind variables hold no value.
+            // ":name<type>" bind variables hold no value; a type is read as
+            // the statement's binder reads it.
             size_t e = i + 1;
             while (e < s.size() && IsIdentChar(static_cast<unsigned char>(s[e]))) ++e;
             if (e < s.size() && s[e] == '<') {
-                const size_t close = s.find('>', e);
-                if (close != std::string::npos) e = close + 1;
+                size_t close = e + 1;
+                while (close < s.size() && IsTypeChar(static_cast<unsigned char>(s[close]))) ++close;
+                if (close < s.size() && s[close] == '>') e = close + 1;
             }
             t = {kPlaceholder, i, e};
         } else if (c == '?') {
@@ -196,14 +216,7 @@ public:
             if (!m_masked[i]) continue;
             const Token& t = m_tokens[i];
             std::string value = m_sql.substr(t.begin, t.end - t.begin);
-            if (t.kind == kString || t.kind == kQuotedIdent) {
-                const char close = CloseOf(value[0]);
-                value.erase(0, 1);
-                if (!value.empty() && value.back() == close) value.pop_back();
-                // A doubled quote inside stands for one.
-                const std::string twice(2, close);
-                for (size_t p = 0; (p = value.find(twice, p)) != std::string::npos; ++p) value.erase(p, 1);
-            }
+            if (t.kind == kString || t.kind == kQuotedIdent) value = Unquoted(value);
             if (!value.empty()) secrets.push_back(value);
         }
         return secrets;
@@ -462,15 +475,14 @@ std::vector<std::string> FindSqlSecrets(const std::string& sql) {
 }
 
 std::string MaskSecretsOf(const std::string& text, const std::string& sql) {
-    std::vector<std::string> secrets = FindSqlSecrets(sql);
-    if (secrets.empty()) return text;
-    // The longest first, so a secret inside another is not left half shown.
-    std::sort(secrets.begin(), secrets.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    std::string out = text;
-    for (const std::string& secret : secrets) {
-        for (size_t p = 0; (p = out.find(secret, p)) != std::string::npos; p += strlen(kMaskedValue))
-            out.replace(p, secret.size(), kMaskedValue);
+    // Each run of bytes that lie in secrets, overlapping or side by side,
+    // becomes one mask: no secret is left half shown.
+    const std::vector<bool> cover = OccurrenceCover(text, FindSqlSecrets(sql));
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!cover[i]) out += text[i];
+        else if (i == 0 || !cover[i - 1]) out += kMaskedValue;
     }
     return out;
 }

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,5 +210,94 @@ TEST_P(LogSecretsTest, LogAndMessageFilesAreNotWorldReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, LogSecretsTest, AllPrograms());
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string text;
+    text.reserve(piece.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A failed statement that names a password column is logged with its
+// secrets masked, in it and in the database's error text, while the
+// statement's connection is held. At the largest request, however its
+// literals and the error text stand, the reply comes within query_timeout
+// and a second, and so does another user's write sent meanwhile.
+class LogMaskTimeTest : public ::testing::TestWithParam<std::string> {
+protected:
+    static const int kQueryTimeout = 2;
+    static const int kMaxRequestKb = 2048;  // the default: the largest request
+    void SetUp() override {
+        SKIP_UNLESS_RUNNABLE(GetParam());
+        std::string failure;
+        server = StartSeeded(GetParam(), {{"log_sql", "1"}, {"query_timeout", std::to_string(kQueryTimeout)}},
+                             failure);
+        ASSERT_TRUE(server) << failure;
+        for (std::string* sid : {&sender, &writer}) {
+            *sid = server->Command("web_login", "account=admin&password=secret");
+            ASSERT_EQ(sid->find("-1"), std::string::npos) << *sid;
+        }
+    }
+    std::string Body(const std::string& sid, const std::string& sql) const {
+        return "session_id=" + sid + "&sql=" + CServerFixture::Escape(CServerFixture::Encode(sql));
+    }
+    std::unique_ptr<CServerFixture> server;
+    std::string sender, writer;
+};
+
+TEST_P(LogMaskTimeTest, TheLargestFailedStatementIsMaskedInTime) {
+    const struct {
+        const char* what;
+        std::function<std::string(int)> sql;  // the text holding count pieces
+    } shapes[] = {
+        {"a literal of doubled quotes",
+         [](int n) { return "update t_cfg_st_user set USER_PASSWD = '" + Repeat("''", n) + "' where no_such_column = 1"; }},
+        {"a double-quoted word of doubled quotes",
+         [](int n) {
+             return "update t_cfg_st_user set USER_PASSWD = 'x' where no_such_column = \"" + Repeat("\"\"", n) + "\"";
+         }},
+        {"many literals",
+         [](int n) { return "update t_cfg_st_user set USER_PASSWD = 'x' where no_such_column in (" + Repeat("'a', ", n) + "'a')"; }},
+        {"a secret repeated all through the error text",
+         [](int n) { return "select USER_NAME from t_cfg_st_user where USER_PASSWD = 'A' and USER_ID = 1 " + Repeat("A", n); }},
+        {"many secrets and a long error text",
+         [](int n) {
+             std::string list;
+             for (int i = 0; i < n / 8; ++i) list += "'" + std::to_string(i) + "', ";
+             return "select USER_NAME from t_cfg_st_user where USER_PASSWD in (" + list + "'x') and USER_ID = 1 " +
+                    Repeat("B", n * 2);
+         }},
+    };
+    int written = 0;
+    for (const auto& shape : shapes) {
+        const std::string sql = shape.sql(MostPiecesWithin(
+            [&](int n) { return Body(sender, shape.sql(n)).size(); }, kMaxRequestKb * 1024 - 1024));
+        for (const char* cmd : {"exec_sql", "select2"}) {
+            const std::string what = std::string(cmd) + " " + shape.what;
+            CHttpReply reply;
+            double replySeconds = 0;
+            const auto sent = std::chrono::steady_clock::now();
+            std::thread failing([&] {
+                reply = server->Post(std::string("/Lumeno/") + cmd, Body(sender, sql));
+                replySeconds = SecondsSince(sent);
+            });
+            // Once the statement has reached the database.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::string next = "update t_bug set BG_DESCRIPTION = 'w" + std::to_string(++written) + "'";
+            const auto start = std::chrono::steady_clock::now();
+            const CHttpReply write = server->Post("/Lumeno/exec_sql", Body(writer, next));
+            const double seconds = SecondsSince(start);
+            failing.join();
+            EXPECT_TRUE(reply.ok && reply.status == 200) << what << ": " << reply.error;
+            EXPECT_EQ(reply.body.substr(0, 3), "-1|") << what;
+            EXPECT_LE(replySeconds, kQueryTimeout + 1.0) << what;
+            EXPECT_EQ(write.body, "success") << what << ": " << write.error;
+            EXPECT_LE(seconds, kQueryTimeout + 1.0) << what;
+            ASSERT_TRUE(server->IsRunning()) << what;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, LogMaskTimeTest, AllPrograms());
 
 }  // namespace
