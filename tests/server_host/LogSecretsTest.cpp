@@ -2,6 +2,7 @@
 // password, a typed value (which may be bound to a password column) or a
 // live session id; the log and remote_info.txt are not for every local user.
 #include "HostTestUtil.h"
+#include "LargestRequestTest.h"
 #include "Programs.h"
 #include "ServerFixture.h"
 
@@ -211,38 +212,17 @@ TEST_P(LogSecretsTest, LogAndMessageFilesAreNotWorldReadable) {
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, LogSecretsTest, AllPrograms());
 
-std::string Repeat(const std::string& piece, int times) {
-    std::string text;
-    text.reserve(piece.size() * static_cast<size_t>(times));
-    for (int i = 0; i < times; ++i) text += piece;
-    return text;
-}
-
 // A failed statement that names a password column is logged with its
 // secrets masked, in it and in the database's error text, while the
 // statement's connection is held. At the largest request, however its
 // literals and the error text stand, the reply comes within query_timeout
 // and a second, and so does another user's write sent meanwhile.
-class LogMaskTimeTest : public ::testing::TestWithParam<std::string> {
+class LogMaskTimeTest : public CLargestRequestTest {
 protected:
-    static const int kQueryTimeout = 2;
-    static const int kMaxRequestKb = 2048;  // the default: the largest request
     void SetUp() override {
         SKIP_UNLESS_RUNNABLE(GetParam());
-        std::string failure;
-        server = StartSeeded(GetParam(), {{"log_sql", "1"}, {"query_timeout", std::to_string(kQueryTimeout)}},
-                             failure);
-        ASSERT_TRUE(server) << failure;
-        for (std::string* sid : {&sender, &writer}) {
-            *sid = server->Command("web_login", "account=admin&password=secret");
-            ASSERT_EQ(sid->find("-1"), std::string::npos) << *sid;
-        }
+        StartWith({{"log_sql", "1"}});
     }
-    std::string Body(const std::string& sid, const std::string& sql) const {
-        return "session_id=" + sid + "&sql=" + CServerFixture::Escape(CServerFixture::Encode(sql));
-    }
-    std::unique_ptr<CServerFixture> server;
-    std::string sender, writer;
 };
 
 TEST_P(LogMaskTimeTest, TheLargestFailedStatementIsMaskedInTime) {
