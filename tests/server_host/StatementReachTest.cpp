@@ -240,10 +240,18 @@ TEST_P(StatementReachTest, NoStatementReachesTheProcessThroughTheTokenizer) {
             EXPECT_NE(reply.find("fts3_tokenizer"), std::string::npos) << c.sql << ": " << reply;
             ExpectServing(c.sql);
         }
-        // The connections the queries run on hold the schema untrusted.
+        // Every connection holds the schema untrusted: a view calls only
+        // innocuous functions, on the main connection, the readers and a
+        // paged query's own.
         for (const char* cmd : {"select", "select2"})
             EXPECT_EQ(Send(cmd, "pragma trusted_schema"), std::string(cmd) == "select" ? "0\n" : "trusted_schema\n0\n")
                 << cmd;
+        ASSERT_EQ(Send("exec_sql", "create view v_json as select json('[1]') as j"), "success");
+        for (const char* cmd : {"exec_sql", "select2", "select_prepare"}) {
+            const std::string reply = Send(cmd, "select j from v_json");
+            EXPECT_EQ(reply.substr(0, 3), "-1|") << cmd << ": " << reply;
+            EXPECT_NE(reply.find("unsafe use of json()"), std::string::npos) << cmd << ": " << reply;
+        }
         // FTS tables made afterwards use the tokenizers as built.
         for (const char* module : {"fts3", "fts4"}) {
             const std::string table = std::string("f_") + module;
