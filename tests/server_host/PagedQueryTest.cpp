@@ -211,6 +211,23 @@ TEST_P(PagedQueryHoldTest, AnIdlePagedQueryIsClosed) {
     EXPECT_FALSE(held) << walBytes;
 }
 
+TEST_P(PagedQueryHoldTest, AnExpiredSessionTakesItsPagedQueries) {
+    // Sessions live 2 s past their last use, a sweep every 5 passes; the
+    // writer's session stays in use.
+    Start({{"user_plugin_checktime", "2"}, {"sweep_passes", "5"}});
+    const std::string id = OpenPaged();
+    WriteMuch();
+    const auto start = std::chrono::steady_clock::now();
+    std::string next;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        next = server->Command("select_next", "id=" + id + "&count=1", writer);
+        if (next == kQueryError) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_EQ(next, kQueryError);
+    EXPECT_FALSE(HeldBack()) << walBytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPrograms, PagedQueryHoldTest, AllPrograms());
 
 }  // namespace
