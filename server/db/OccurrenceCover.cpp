@@ -50,22 +50,22 @@ private:
     // pattern is read once for each of its bytes.
     void Build(const std::vector<std::string>& patterns) {
         struct Range {
-            size_t begin, end, depth;
+            uint32_t begin, end, depth;
         };
-        std::vector<Range> ranges{{0, patterns.size(), 0}};
+        std::vector<Range> ranges{{0, static_cast<uint32_t>(patterns.size()), 0}};
         m_nodes.emplace_back();
         for (size_t at = 0; at < m_nodes.size(); ++at) {
             const Range r = ranges[at];
-            size_t i = r.begin;
+            uint32_t i = r.begin;
             // The pattern that is the prefix itself sorts first.
             if (i < r.end && patterns[i].size() == r.depth) {
-                m_nodes[at].longest = static_cast<uint32_t>(r.depth);
+                m_nodes[at].longest = r.depth;
                 ++i;
             }
             m_nodes[at].first = static_cast<uint32_t>(m_nodes.size());
             while (i < r.end) {
                 const unsigned char c = static_cast<unsigned char>(patterns[i][r.depth]);
-                size_t j = i + 1;
+                uint32_t j = i + 1;
                 while (j < r.end && static_cast<unsigned char>(patterns[j][r.depth]) == c) ++j;
                 Node child;
                 child.byte = c;
@@ -97,7 +97,10 @@ private:
 
 std::vector<bool> OccurrenceCover(const std::string& text, std::vector<std::string> patterns) {
     std::vector<bool> cover(text.size());
-    patterns.erase(std::remove(patterns.begin(), patterns.end(), std::string()), patterns.end());
+    // A pattern longer than the text cannot occur in it.
+    patterns.erase(std::remove_if(patterns.begin(), patterns.end(),
+                                  [&text](const std::string& p) { return p.empty() || p.size() > text.size(); }),
+                   patterns.end());
     if (patterns.empty()) return cover;
     std::sort(patterns.begin(), patterns.end());
     patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
