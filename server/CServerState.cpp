@@ -13,5 +13,5 @@ void CServerState::Sweep() {
     std::lock_guard<std::mutex> lock(mutex);
     CheckPlugins();
     db.CloseIdleSlots();
-    sessions.RemoveExpired();
+    for (const std::string& id : sessions.RemoveExpired()) db.CloseSlotsOf(id);
 }

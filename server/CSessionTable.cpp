@@ -56,15 +56,17 @@ bool CSessionTable::Remove(const std::string& sessionId) {
     return true;
 }
 
-bool CSessionTable::RemoveExpired() {
+std::vector<std::string> CSessionTable::RemoveExpired() {
     std::lock_guard<std::mutex> lock(m_mutex);
     const time_t now = time(nullptr);
+    std::vector<std::string> removed;
     for (size_t i = m_sessions.size(); i-- > 0;) {
         if (!m_sessions[i].IsExpired(now, m_lifetime)) continue;
         m_paramBytes -= m_sessions[i].paramBytes;
+        removed.push_back(m_sessions[i].sessionId);
         m_sessions.erase(m_sessions.begin() + i);
     }
-    return true;
+    return removed;
 }
 
 int CSessionTable::GetRights(const std::string& sessionId) {

@@ -21,7 +21,8 @@ public:
     int GetLimit() const { return m_limit; }
     int GetCount() const;
     bool Remove(const std::string& sessionId);
-    bool RemoveExpired();
+    // The ids of the sessions it removed.
+    std::vector<std::string> RemoveExpired();
     // 2 full rights, 1 other rights, 0 no such session. A match counts as a
     // use: the session's lifetime starts again.
     int GetRights(const std::string& sessionId);

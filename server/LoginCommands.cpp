@@ -84,7 +84,9 @@ void HandleWebLogout(CServerState& state, CCommandRequest& request) {
     const std::string id = request.Get("id");
     // A session id is a credential until the session is gone.
     if (state.config.logSql == 1) LogMessage("id=%s\n", kMaskedValue);
+    // Nothing the session opened outlives it.
     state.sessions.Remove(id);
+    state.db.CloseSlotsOf(id);
     request.Write("success");
 }
 

@@ -128,7 +128,7 @@ void HandleSelectPrepare(CServerState& state, CCommandRequest& request) {
     if (state.config.logSql == 1) LogMessage("query sql=%s\n", SqlForLog(sql).c_str());
     CListString slotId;
     CListString error;
-    if (!state.db.SelectPrepare(sql.c_str(), slotId, error)) {
+    if (!state.db.SelectPrepare(sql.c_str(), slotId, error, request.Get("session_id"))) {
         request.Write(ErrorReply(state, error.CStr()));
         return;
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <strings.h>
 
 namespace {
 
@@ -349,7 +350,7 @@ bool CDbConnectionBase::Ping(int timeoutMs, std::string& error) {
 }
 
 bool CDbConnectionBase::SelectPrepare(const char* sql, CListString& slotId,
-                                      CListString& errorText) {
+                                      CListString& errorText, const std::string& owner) {
     slotId = "";
     CSlot* slot;
     {
@@ -426,6 +427,7 @@ bool CDbConnectionBase::SelectPrepare(const char* sql, CListString& slotId,
     slot->cursor.rows = std::move(cursor);
     slot->cursor.lane = lease.Lane();
     slot->sql = statement.GetSql();
+    slot->owner = owner;
     slot->lastUse = time(nullptr);
     slot->status = "success";
     slot->slotId = MakeSlotId();
@@ -514,7 +516,7 @@ bool CDbConnectionBase::SelectFinish(const char* slotId) {
 }
 
 void CDbConnectionBase::CloseIdleSlots() {
-    const int idle = GetOptions().idleSeconds;
+    const int idle = std::min(GetOptions().idleSeconds, kMostIdleSeconds);
     for (int i = 0; i < CQuerySlotTable<CPagedCursor>::kSlotCount; ++i) {
         CSlot& slot = m_slots.At(i);
         std::string id;
@@ -525,6 +527,21 @@ void CDbConnectionBase::CloseIdleSlots() {
             id = slot.slotId;
         }
         ResetSlot(slot, id, idle);
+    }
+}
+
+void CDbConnectionBase::CloseSlotsOf(const std::string& owner) {
+    if (owner.empty()) return;
+    for (int i = 0; i < CQuerySlotTable<CPagedCursor>::kSlotCount; ++i) {
+        CSlot& slot = m_slots.At(i);
+        std::string id;
+        {
+            std::lock_guard<std::mutex> lock(m_slotMutex);
+            if (!slot.inUse || slot.slotId.empty() || strcasecmp(slot.owner.c_str(), owner.c_str()) != 0)
+                continue;
+            id = slot.slotId;
+        }
+        ResetSlot(slot, id, -1);
     }
 }
 

@@ -55,16 +55,24 @@ public:
 
     // Opens a paged query; false for a statement without result columns
     // (not run, error text "success"), a failure, or when all 20 slots are
-    // in use.
-    bool SelectPrepare(const char* sql, CListString& slotId, CListString& errorText);
+    // in use. The query belongs to the session owner (none when empty).
+    bool SelectPrepare(const char* sql, CListString& slotId, CListString& errorText,
+                       const std::string& owner = "");
     // Up to option-5 rows with the header fields; 0 at the end, -1 for an
     // unknown SlotId or a failed fetch.
     int SelectNext(const char* slotId, CResultSet& result);
     // Up to batch rows.
     int SelectNext(const char* slotId, CResultSet& result, int batch);
     bool SelectFinish(const char* slotId);
-    // Frees every paged query idle for at least option 7 seconds.
+    // Frees every paged query idle for at least option 7 seconds, at most
+    // kMostIdleSeconds.
     void CloseIdleSlots();
+    // Frees the paged queries of the session (ids compared as the session
+    // table does, in any case).
+    void CloseSlotsOf(const std::string& owner);
+    // An open paged query keeps its snapshot: over SQLite the log cannot be
+    // checkpointed past it and grows with every write.
+    static constexpr int kMostIdleSeconds = 120;
 
     void SetOption(int option, const char* value);
     CDbOptions GetOptions() const;

@@ -21,6 +21,7 @@ struct CQuerySlot {
     time_t lastUse = 0;
     bool inUse = false;
     std::string sql;
+    std::string owner;  // the session that opened it, empty without one
     // Held by a call that works on the cursor, so that no other call frees
     // it meanwhile.
     std::mutex use;
@@ -34,6 +35,7 @@ struct CQuerySlot {
         lastUse = 0;
         inUse = false;
         sql.clear();
+        owner.clear();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "LogMask.h"
 
+#include "OccurrenceCover.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -23,6 +25,7 @@ struct Token {
 
 bool IsIdentStart(unsigned char c) { return isalpha(c) || c == '_' || c >= 0x80; }
 bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+bool IsTypeChar(unsigned char c) { return isalnum(c) || c == '_' || c == '[' || c == ']' || c == ' '; }
 char CloseOf(char quote) { return quote == '[' ? ']' : quote; }
 
 // Whether the name (the part after its last ".") holds "passw" or "pwd",
@@ -51,6 +54,21 @@ size_t SkipQuoted(const std::string& s, size_t i, char close) {
         return i + 1;
     }
     return s.size();
+}
+
+// The text of a literal or quoted name without its quotes; a doubled
+// closing character inside stands for one.
+std::string Unquoted(const std::string& quoted) {
+    const char close = CloseOf(quoted[0]);
+    size_t end = quoted.size();
+    if (end > 1 && quoted[end - 1] == close) --end;
+    std::string value;
+    value.reserve(end);
+    for (size_t i = 1; i < end; ++i) {
+        value += quoted[i];
+        if (quoted[i] == close && i + 1 < end && quoted[i + 1] == close) ++i;
+    }
+    return value;
 }
 
 // The statement's tokens. Comments are no tokens: what each says (after
@@ -98,12 +116,14 @@ std::vector<Token> Tokenize(const std::string& s, std::vector<Token>& comments) 
             t = {kIdent, i, e};
         } else if ((c == ':' || c == '@') && i + 1 < s.size() &&
                    IsIdentStart(static_cast<unsigned char>(s[i + 1]))) {
-            // ":name<type>" bind variables hold no value.
+            // ":name<type>" bind variables hold no value; a type is read as
+            // the statement's binder reads it.
             size_t e = i + 1;
             while (e < s.size() && IsIdentChar(static_cast<unsigned char>(s[e]))) ++e;
             if (e < s.size() && s[e] == '<') {
-                const size_t close = s.find('>', e);
-                if (close != std::string::npos) e = close + 1;
+                size_t close = e + 1;
+                while (close < s.size() && IsTypeChar(static_cast<unsigned char>(s[close]))) ++close;
+                if (close < s.size() && s[close] == '>') e = close + 1;
             }
             t = {kPlaceholder, i, e};
         } else if (c == '?') {
@@ -136,21 +156,22 @@ public:
         m_password.resize(m_tokens.size());
         for (size_t i = 0; i < m_tokens.size(); ++i) m_password[i] = FindPasswordName(i);
         FindBrackets();
+        FindAssignedColumns();
         // A rule for each shape of statement would always miss one: where a
         // password can be written or compared, every literal is hidden, and
-        // what the comments say.
+        // what the comments say. A double-quoted word that looks like a
+        // password column's name ("Pwd1") may be a value: it hides every
+        // literal, and is hidden itself, but where it stands as a name.
         for (size_t i = 0; i < m_tokens.size(); ++i) {
+            if (IsWord(i, "insert") || IsWord(i, "replace")) m_every = MaskInsert(i) || m_every;
             if (IsPasswordName(i)) {
                 m_every = true;
-                MaskComparisons(i);
+                if (!IsDoubleQuoted(i) || IsName(i)) MaskComparisons(i);
             }
-            if (IsWord(i, "insert") || IsWord(i, "replace")) m_every = MaskInsert(i) || m_every;
         }
-        if (m_every) FindAssignedColumns();
         for (size_t i = 0; m_every && i < m_tokens.size(); ++i) {
             // SQLite takes a double-quoted word that names no column as a string.
-            const bool doubleQuoted = KindAt(i) == kQuotedIdent && m_sql[m_tokens[i].begin] == '"';
-            if (KindAt(i) == kString || KindAt(i) == kNumber || (doubleQuoted && !IsName(i))) m_masked[i] = true;
+            if (KindAt(i) == kString || KindAt(i) == kNumber || (IsDoubleQuoted(i) && !IsName(i))) m_masked[i] = true;
         }
     }
 
@@ -195,14 +216,7 @@ public:
             if (!m_masked[i]) continue;
             const Token& t = m_tokens[i];
             std::string value = m_sql.substr(t.begin, t.end - t.begin);
-            if (t.kind == kString || t.kind == kQuotedIdent) {
-                const char close = CloseOf(value[0]);
-                value.erase(0, 1);
-                if (!value.empty() && value.back() == close) value.pop_back();
-                // A doubled quote inside stands for one.
-                const std::string twice(2, close);
-                for (size_t p = 0; (p = value.find(twice, p)) != std::string::npos; ++p) value.erase(p, 1);
-            }
+            if (t.kind == kString || t.kind == kQuotedIdent) value = Unquoted(value);
             if (!value.empty()) secrets.push_back(value);
         }
         return secrets;
@@ -219,14 +233,16 @@ private:
         return said;
     }
 
-    // A quoted word that can stand only as a name: of a password column,
-    // qualified, after a word that names a table or an alias ("from" but
-    // not "is distinct from"), a column assigned in a SET clause, or in an
-    // INSERT's column list. Anywhere else (compared with anything, say)
-    // SQLite may take a double-quoted word for a string.
+    bool IsDoubleQuoted(size_t i) const { return KindAt(i) == kQuotedIdent && m_sql[m_tokens[i].begin] == '"'; }
+
+    // A quoted word that can stand only as a name: qualified, after a word
+    // that names a table or an alias ("from" but not "is distinct from"), a
+    // column assigned in a SET clause, or in an INSERT's column list.
+    // Anywhere else (compared with anything, say) SQLite may take a
+    // double-quoted word for a string, whatever its text.
     bool IsName(size_t i) const {
         static const char* const kBefore[] = {"from", "into", "update", "join", "table", "as"};
-        if (IsPasswordName(i) || m_names[i] || TextIs(i + 1, ".") || (i > 0 && TextIs(i - 1, "."))) return true;
+        if (m_names[i] || TextIs(i + 1, ".") || (i > 0 && TextIs(i - 1, "."))) return true;
         if (i == 0 || (IsWord(i - 1, "from") && i >= 2 && IsWord(i - 2, "distinct"))) return false;
         for (const char* word : kBefore) {
             if (IsWord(i - 1, word)) return true;
@@ -459,15 +475,14 @@ std::vector<std::string> FindSqlSecrets(const std::string& sql) {
 }
 
 std::string MaskSecretsOf(const std::string& text, const std::string& sql) {
-    std::vector<std::string> secrets = FindSqlSecrets(sql);
-    if (secrets.empty()) return text;
-    // The longest first, so a secret inside another is not left half shown.
-    std::sort(secrets.begin(), secrets.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    std::string out = text;
-    for (const std::string& secret : secrets) {
-        for (size_t p = 0; (p = out.find(secret, p)) != std::string::npos; p += strlen(kMaskedValue))
-            out.replace(p, secret.size(), kMaskedValue);
+    // Each run of bytes that lie in secrets, overlapping or side by side,
+    // becomes one mask: no secret is left half shown.
+    const std::vector<bool> cover = OccurrenceCover(text, FindSqlSecrets(sql));
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!cover[i]) out += text[i];
+        else if (i == 0 || !cover[i - 1]) out += kMaskedValue;
     }
     return out;
 }

@@ -22,18 +22,28 @@ bool BlankBeforeColon(const mg_header& header) {
     return header.value > end + 1 && end[1] == '\0';
 }
 
-// civetweb stops at a line that begins with a blank (a line folded onto
-// the one before) and reads none of the lines after it, a length among
-// them. It cuts line ends to NULs: one for LF, two for CR LF, taken to end
-// the last header line as they end the request line.
-bool FoldedLineFollows(const mg_request_info* info) {
-    if (info->num_headers == 0) return false;  // civetweb refuses a fold there
+// What follows the last header line civetweb read. civetweb cuts line
+// ends to NULs: one for LF, two for CR LF, taken to end the last header
+// line as they end the request line. Null when it read no header line.
+const char* AfterLastHeader(const mg_request_info* info) {
+    if (info->num_headers == 0) return nullptr;
     const char* version = info->http_version;
     const bool crlf = version[strlen(version) + 1] == '\0';
     const char* value = info->http_headers[info->num_headers - 1].value;
     const char* next = value + strlen(value) + 1;
     if (crlf && *next == '\0') ++next;
-    return IsBlank(*next);
+    return next;
+}
+
+// civetweb stops at a line that begins with a blank (a line folded onto
+// the one before) and reads none of the lines after it, a length among
+// them (it refuses a fold right after the request line itself).
+bool FoldedLineFollows(const char* next) { return next && IsBlank(*next); }
+
+// civetweb stops reading header lines after its last slot, with the empty
+// line that ends them, or more, unread after it.
+bool UnreadLineFollows(const mg_request_info* info, const char* next) {
+    return info->num_headers >= MG_MAX_HEADERS && next && *next != '\0' && *next != '\r' && *next != '\n';
 }
 
 // Digits alone, between optional blanks.
@@ -56,11 +66,11 @@ const char* HeaderGrammarFault(const mg_request_info* info, int& status) {
         if (strcasecmp(header.name, "Content-Length") == 0 && !IsContentLength(header.value))
             return kBadContentLength;
     }
-    // civetweb reads this many lines and drops any further ones unread.
-    if (info->num_headers >= MG_MAX_HEADERS) {
+    const char* next = AfterLastHeader(info);
+    if (UnreadLineFollows(info, next)) {
         status = 431;
         return "more header lines than the server reads";
     }
-    if (FoldedLineFollows(info)) return "a header line folded onto the line before";
+    if (FoldedLineFollows(next)) return "a header line folded onto the line before";
     return nullptr;
 }

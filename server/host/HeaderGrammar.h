@@ -7,7 +7,7 @@
 struct mg_request_info;
 
 // Why the request's header lines break the grammar, null when they do not;
-// status is the reply's (400, or 431 for more lines than civetweb reads).
+// status is the reply's (400, or 431 for more than the 64 lines civetweb reads).
 const char* HeaderGrammarFault(const mg_request_info* info, int& status);
 
 // The fault of a Content-Length that is not digits alone between blanks

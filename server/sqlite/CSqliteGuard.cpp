@@ -10,6 +10,12 @@ namespace {
 const char kLoadsLibrary[] =
     "the statement would load a library into the server (load_extension), which the server does "
     "not allow";
+const char kProcessMemory[] =
+    "the statement would reach the server's memory (fts3_tokenizer), which the server does not "
+    "allow";
+const char kServerFile[] =
+    "the statement would read or write a file of the server (blob_import, blob_export), which the "
+    "server does not allow";
 const char kOtherFile[] =
     "the statement would open, write or detach another database file (ATTACH, DETACH, VACUUM "
     "INTO), which the server does not allow";
@@ -18,6 +24,20 @@ const char kTemporary[] =
     "connection all users share";
 const char kPragma[] =
     "the statement would set a pragma, which would stay on the connection all users share";
+
+// Functions that reach the process beyond the database, with why they are
+// refused: the library's own and those the SQLite ODBC driver adds to its
+// connection.
+struct CRefusedFunction {
+    const char* name;
+    const char* reason;
+};
+const CRefusedFunction kRefusedFunctions[] = {
+    {"load_extension", kLoadsLibrary},
+    {"fts3_tokenizer", kProcessMemory},  // reads and sets a pointer SQLite calls through
+    {"blob_import", kServerFile},
+    {"blob_export", kServerFile},
+};
 
 // Pragmas whose argument names what they read (a table, an index, a
 // limit), not a value they set.
@@ -54,7 +74,23 @@ void CSqliteGuard::Bind(sqlite3* db) {
     Release();
     m_db = db;
     if (!m_db) return;
+    // What SQLite advises for connections that run untrusted SQL: no
+    // extension loading, no tokenizer registration (which also keeps
+    // fts3_tokenizer from giving an address), the shadow tables and the
+    // schema's format out of reach of statements, and code kept in the
+    // schema (views, triggers, defaults) limited to innocuous functions.
     sqlite3_enable_load_extension(m_db, 0);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // VACUUM attaches its copy; nothing else of the server's attaches, or
+    // nests triggers (the users' own triggers may nest a few levels).
+    sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 1);
+    sqlite3_limit(m_db, SQLITE_LIMIT_TRIGGER_DEPTH, 10);
+    // A log a long reader let grow is cut back to about what the automatic
+    // checkpoint keeps (1000 pages) once it starts again.
+    sqlite3_exec(m_db, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(m_db, &CSqliteGuard::Authorize, this);
     // Prepared once the authorizer is in place: it only reads.
     if (sqlite3_prepare_v2(m_db, "select 1 from temp.sqlite_master limit 1", -1, &m_temporary,
@@ -84,7 +120,8 @@ int CSqliteGuard::Authorize(void* data, int action, const char* first, const cha
     switch (action) {
     case SQLITE_FUNCTION:
         // The name as SQLite resolved it, whatever quotes the text used.
-        if (second && strcasecmp(second, "load_extension") == 0) return self->Refuse(kLoadsLibrary);
+        for (const CRefusedFunction& f : kRefusedFunctions)
+            if (second && strcasecmp(second, f.name) == 0) return self->Refuse(f.reason);
         break;
     case SQLITE_ATTACH:
         // VACUUM attaches a temporary copy by an empty name while it runs;

@@ -2,9 +2,12 @@
 // statements share, lumenolite's own or the SQLite ODBC driver's. The
 // engine's authorizer judges each statement as SQLite parsed it, so no
 // spelling, quoting or comment slips past: no statement loads a library
-// (load_extension; extension loading is off as well), opens, writes or
+// (load_extension; extension loading is off as well), reaches the
+// process's memory (fts3_tokenizer) or its files (the ODBC driver's
+// blob_import and blob_export), opens, writes or
 // detaches another database file (ATTACH, VACUUM INTO, DETACH), makes a
-// temporary object or sets a pragma. After a statement, Check judges what
+// temporary object or sets a pragma. The connection runs in SQLite's
+// defensive mode with an untrusted schema and reduced limits. After a statement, Check judges what
 // the connection holds: a transaction left open where the server commits
 // every statement itself is rolled back and refused, and an attached
 // database or a temporary object that got past is refused.

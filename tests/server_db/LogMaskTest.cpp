@@ -103,6 +103,22 @@ TEST(LogMaskTest, PasswordValuesAreMasked) {
          "where \"t_cfg_st_user\".\"USER_ID\" = 1",
          "update \"t_cfg_st_user\" set \"USER_FULLNAME\" = '***', (\"USER_MAIL\", x) = ('***', ***), USER_PASSWD = '***' "
          "where \"t_cfg_st_user\".\"USER_ID\" = ***"},
+        // A double-quoted value whose text looks like a password column's
+        // name is still a value (SQLite takes it for a string where no
+        // column has that name); a quoted name stays where it can only be a
+        // name.
+        {"update t_cfg_st_user set USER_FULLNAME = 'a' where USER_NAME = \"Pwd1\" and USER_PASSWD is not null",
+         "update t_cfg_st_user set USER_FULLNAME = '***' where USER_NAME = \"***\" and USER_PASSWD is not null"},
+        {"select 1 from t where \"x_pwd_y\" = user_name or user_passwd is null",
+         "select *** from t where \"***\" = user_name or user_passwd is null"},
+        {"select 1 from t where user_passwd = \"PWD\" or \"pwd\" like user_name",
+         "select *** from t where user_passwd = \"***\" or \"***\" like user_name"},
+        {"update t_cfg_st_user set user_passwd = \"my_Pwd\" where \"PassWord9\" in (user_name)",
+         "update t_cfg_st_user set user_passwd = \"***\" where \"***\" in (user_name)"},
+        {"insert into t_cfg_st_user values (\"bob\", \"x_pwd_y\")",
+         "insert into t_cfg_st_user values (\"***\", \"***\")"},
+        {"update \"t_cfg_st_user\" set \"USER_PASSWD\" = 'x' where \"t_cfg_st_user\".\"USER_PWD\" = 'y'",
+         "update \"t_cfg_st_user\" set \"USER_PASSWD\" = '***' where \"t_cfg_st_user\".\"USER_PWD\" = '***'"},
         // Comments may hold what was typed too.
         {"update t_cfg_st_user set USER_PASSWD = 'x' /* was pw18 */ where USER_ID = 1 -- pw19\nand 2=2",
          "update t_cfg_st_user set USER_PASSWD = '***' /* *** */ where USER_ID = *** -- ***\nand ***=***"},

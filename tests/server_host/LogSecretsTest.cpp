@@ -2,13 +2,17 @@
 // password, a typed value (which may be bound to a password column) or a
 // live session id; the log and remote_info.txt are not for every local user.
 #include "HostTestUtil.h"
+#include "LargestRequestTest.h"
 #include "Programs.h"
 #include "ServerFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,6 +135,15 @@ TEST_P(LogSecretsTest, EveryShapeOfStatementNamingAPasswordColumnIsMasked) {
         {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"Shape20t\" = 'x' and USER_PASSWD is not null",
          "Shape20t"},
         {"select USER_NAME from t_cfg_st_user where \"Shape21u\" >= 'x' or USER_PASSWD is null", "Shape21u"},
+        // A double-quoted value that looks like a password column's name.
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where USER_NAME = \"Pwd1Shape22v\" and USER_PASSWD is "
+         "not null",
+         "Pwd1Shape22v"},
+        {"select USER_NAME from t_cfg_st_user where \"x_pwd_Shape23w\" = USER_NAME or USER_PASSWD is null",
+         "x_pwd_Shape23w"},
+        {"update t_cfg_st_user set USER_PASSWD = \"PassWordShape24x\" where USER_ID = 0", "PassWordShape24x"},
+        {"update t_cfg_st_user set USER_FULLNAME = 'x' where \"PWDShape25y\" in (USER_NAME) and USER_PWD = 1",
+         "PWDShape25y"},
     };
     for (const auto& s : statements) Sql("exec_sql", s.sql, sid);
     const std::string log = Log();
@@ -198,5 +211,73 @@ TEST_P(LogSecretsTest, LogAndMessageFilesAreNotWorldReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, LogSecretsTest, AllPrograms());
+
+// A failed statement that names a password column is logged with its
+// secrets masked, in it and in the database's error text, while the
+// statement's connection is held. At the largest request, however its
+// literals and the error text stand, the reply comes within query_timeout
+// and a second, and so does another user's write sent meanwhile.
+class LogMaskTimeTest : public CLargestRequestTest {
+protected:
+    void SetUp() override {
+        SKIP_UNLESS_RUNNABLE(GetParam());
+        StartWith({{"log_sql", "1"}});
+    }
+};
+
+TEST_P(LogMaskTimeTest, TheLargestFailedStatementIsMaskedInTime) {
+    const struct {
+        const char* what;
+        std::function<std::string(int)> sql;  // the text holding count pieces
+    } shapes[] = {
+        {"a literal of doubled quotes",
+         [](int n) { return "update t_cfg_st_user set USER_PASSWD = '" + Repeat("''", n) + "' where no_such_column = 1"; }},
+        {"a double-quoted word of doubled quotes",
+         [](int n) {
+             return "update t_cfg_st_user set USER_PASSWD = 'x' where no_such_column = \"" + Repeat("\"\"", n) + "\"";
+         }},
+        {"many literals",
+         [](int n) { return "update t_cfg_st_user set USER_PASSWD = 'x' where no_such_column in (" + Repeat("'a', ", n) + "'a')"; }},
+        {"a secret repeated all through the error text",
+         [](int n) { return "select USER_NAME from t_cfg_st_user where USER_PASSWD = 'A' and USER_ID = 1 " + Repeat("A", n); }},
+        {"many secrets and a long error text",
+         [](int n) {
+             std::string list;
+             for (int i = 0; i < n / 8; ++i) list += "'" + std::to_string(i) + "', ";
+             return "select USER_NAME from t_cfg_st_user where USER_PASSWD in (" + list + "'x') and USER_ID = 1 " +
+                    Repeat("B", n * 2);
+         }},
+    };
+    int written = 0;
+    for (const auto& shape : shapes) {
+        const std::string sql = shape.sql(MostPiecesWithin(
+            [&](int n) { return Body(sender, shape.sql(n)).size(); }, kMaxRequestKb * 1024 - 1024));
+        for (const char* cmd : {"exec_sql", "select2"}) {
+            const std::string what = std::string(cmd) + " " + shape.what;
+            CHttpReply reply;
+            double replySeconds = 0;
+            const auto sent = std::chrono::steady_clock::now();
+            std::thread failing([&] {
+                reply = server->Post(std::string("/Lumeno/") + cmd, Body(sender, sql));
+                replySeconds = SecondsSince(sent);
+            });
+            // Once the statement has reached the database.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::string next = "update t_bug set BG_DESCRIPTION = 'w" + std::to_string(++written) + "'";
+            const auto start = std::chrono::steady_clock::now();
+            const CHttpReply write = server->Post("/Lumeno/exec_sql", Body(writer, next));
+            const double seconds = SecondsSince(start);
+            failing.join();
+            EXPECT_TRUE(reply.ok && reply.status == 200) << what << ": " << reply.error;
+            EXPECT_EQ(reply.body.substr(0, 3), "-1|") << what;
+            EXPECT_LE(replySeconds, kQueryTimeout + 1.0) << what;
+            EXPECT_EQ(write.body, "success") << what << ": " << write.error;
+            EXPECT_LE(seconds, kQueryTimeout + 1.0) << what;
+            ASSERT_TRUE(server->IsRunning()) << what;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, LogMaskTimeTest, AllPrograms());
 
 }  // namespace

@@ -152,11 +152,11 @@ TEST_F(MessageFramingTest, ALengthOrHeaderOutsideTheGrammarIsRefusedAndItsConnec
     };
     char hex[16];
     snprintf(hex, sizeof hex, "0x%zx", next.size());
-    // civetweb reads 64 header lines and drops the rest unread: from 64 on
+    // civetweb reads 64 header lines and drops the rest unread: from 65 on
     // a request is refused.
-    const auto lines = [](int count) {
+    const auto lines = [](int count, const char* end = "\r\n") {
         std::string text;
-        for (int i = 0; i < count; ++i) text += "X-Line-" + std::to_string(i) + ": 1\r\n";
+        for (int i = 0; i < count; ++i) text += "X-Line-" + std::to_string(i) + ": 1" + end;
         return text;
     };
     const struct {
@@ -191,8 +191,14 @@ TEST_F(MessageFramingTest, ALengthOrHeaderOutsideTheGrammarIsRefusedAndItsConnec
          post("X-Note: 1\r\n folded\r\nContent-Length: " + std::to_string(next.size()) + "\r\n", next), 400},
         {"a folded line after a line feed alone",
          post("X-Note: 1\n folded\r\nContent-Length: " + std::to_string(next.size()) + "\r\n", next), 400},
-        {"a length past the lines read",
+        {"a length past the lines read (65 lines)",
          post(lines(63) + "Content-Length: " + std::to_string(next.size()) + "\r\n", next), 431},
+        {"a length past the lines read, line feeds alone",
+         "POST /Lumeno/send_mymessage HTTP/1.1\nHost: t\n" + lines(63, "\n") + "Content-Length: " +
+             std::to_string(next.size()) + "\n\n" + next,
+         431},
+        {"65 lines, the length among those read",
+         post("Content-Length: " + std::to_string(next.size()) + "\r\n" + lines(63), next), 431},
         {"a length on a GET", "GET /Lumeno/version HTTP/1.1\r\nHost: t\r\nContent-Length: 0x0\r\n\r\n" + next,
          400},
     };
@@ -224,6 +230,10 @@ TEST_F(MessageFramingTest, ALengthOrHeaderOutsideTheGrammarIsRefusedAndItsConnec
         {"lines ended by line feeds alone",
          "POST /Lumeno/send_mymessage HTTP/1.1\nHost: t\nContent-Length: 9\n\n" + outer},
         {"63 header lines", post(lines(61) + "Content-Length: 9\r\n", outer)},
+        {"64 header lines", post(lines(62) + "Content-Length: 9\r\n", outer)},
+        {"64 header lines, the length first", post("Content-Length: 9\r\n" + lines(62), outer)},
+        {"64 header lines ended by line feeds alone",
+         "POST /Lumeno/send_mymessage HTTP/1.1\nHost: t\n" + lines(62, "\n") + "Content-Length: 9\n\n" + outer},
     };
     for (const auto& c : valid) {
         const std::string before = Messages();

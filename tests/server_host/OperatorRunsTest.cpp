@@ -7,6 +7,7 @@
 // then finds the shared connection free: it is answered within
 // query_timeout and a second. So are their linear neighbours.
 #include "HostTestUtil.h"
+#include "LargestRequestTest.h"
 #include "Programs.h"
 #include "ServerFixture.h"
 
@@ -15,16 +16,6 @@
 #include <functional>
 
 namespace {
-
-const int kQueryTimeout = 2;
-const int kMaxRequestKb = 2048;  // the default: the largest request
-
-std::string Repeat(const std::string& piece, int times) {
-    std::string text;
-    text.reserve(piece.size() * static_cast<size_t>(times));
-    for (int i = 0; i < times; ++i) text += piece;
-    return text;
-}
 
 const struct {
     const char* what;
@@ -55,23 +46,12 @@ const struct {
      [](int n) { return "select '" + Repeat(std::string(80, '-') + "\n", n) + "' as n"; }},
 };
 
-class OperatorRunsTest : public ::testing::TestWithParam<std::string> {
+class OperatorRunsTest : public CLargestRequestTest {
 protected:
     void SetUp() override {
         SKIP_UNLESS_RUNNABLE(GetParam());
-        std::string failure;
-        server = StartSeeded(GetParam(), {{"query_timeout", std::to_string(kQueryTimeout)}}, failure);
-        ASSERT_TRUE(server) << failure;
-        for (std::string* sid : {&sender, &writer}) {
-            *sid = server->Command("web_login", "account=admin&password=secret");
-            ASSERT_EQ(sid->find("-1"), std::string::npos) << *sid;
-        }
+        StartWith({});
     }
-    std::string Body(const std::string& sid, const std::string& sql) const {
-        return "session_id=" + sid + "&sql=" + CServerFixture::Escape(CServerFixture::Encode(sql));
-    }
-    std::unique_ptr<CServerFixture> server;
-    std::string sender, writer;
 };
 
 TEST_P(OperatorRunsTest, TheLargestRequestLeavesTheConnectionInTime) {

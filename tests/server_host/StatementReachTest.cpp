@@ -23,6 +23,12 @@ const char kLoadRefused[] =
 const char kFileRefused[] =
     "-1|the statement would open, write or detach another database file (ATTACH, DETACH, "
     "VACUUM INTO), which the server does not allow";
+const char kMemoryRefused[] =
+    "-1|the statement would reach the server's memory (fts3_tokenizer), which the server does not "
+    "allow";
+const char kServerFileRefused[] =
+    "-1|the statement would read or write a file of the server (blob_import, blob_export), which "
+    "the server does not allow";
 
 const char kOneStatementOnly[] = "-1|[SQLite]only one SQL statement allowed";
 
@@ -182,6 +188,105 @@ TEST_P(StatementReachTest, NoStatementOpensOrWritesAnotherDatabaseFile) {
     // The maintenance that writes nowhere else still runs.
     EXPECT_EQ(Send("exec_sql", "vacuum"), "success");
     ExpectServing("after vacuum");
+}
+
+// fts3_tokenizer gives the address of a tokenizer in the library and, with
+// two arguments, makes SQLite call through the pointer the text gave when
+// an FTS table is next made or written. Neither form runs under any
+// spelling, through any command, a bound value, a view or a trigger; FTS
+// tables made afterwards work, and the server keeps serving. Over
+// PostgreSQL the function does not exist.
+TEST_P(StatementReachTest, NoStatementReachesTheProcessThroughTheTokenizer) {
+    ASSERT_EQ(Send("exec_sql", "create table t_tok(a text)"), "success");
+    const std::string pointer = "x'4141414141414141'";
+    const CCase cases[] = {
+        {"select2", "select hex(fts3_tokenizer('simple'))"},
+        {"select", "select FTS3_TOKENIZER('porter')"},
+        {"select2", "select \"fts3_tokenizer\"('simple')"},
+        {"select2", "select [Fts3_Tokenizer] /* here */ ('simple')"},
+        {"select_prepare", "select fts3_tokenizer('simple') as p"},
+        {"exec_sql", "select fts3_tokenizer('simple', " + pointer + ")"},
+        {"exec_sql", "insert into t_tok(a) values(fts3_tokenizer('simple', " + pointer + "))"},
+        {"exec_sql", "update t_bug set BG_SUMMARY = hex(fts3_tokenizer('simple')) where BG_BUG_ID = 1"},
+        {"select2", "select count(*) from t_bug where fts3_tokenizer('simple', " + pointer + ") is null"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.cmd) + ": " + c.sql;
+        ExpectRefused(Send(c.cmd, c.sql), kMemoryRefused, what);
+        ExpectServing(what);
+    }
+    // The pointer as a bound value (SQLite takes a bound one whatever the
+    // connection allows).
+    ASSERT_EQ(server->Command("exec_sql_prepare",
+                              "index=0&param1=stTok&value1=" + CServerFixture::Encode("AAAAAAAA"), sid),
+              "success");
+    const std::string bound = server->Command(
+        "exec_sql_go",
+        "sql=" + CServerFixture::Encode("insert into t_tok(a) values(fts3_tokenizer('simple', :stTok<char[8]>))"),
+        sid);
+    ExpectRefused(bound, kMemoryRefused, "a bound pointer");
+    ExpectServing("a bound pointer");
+    if (Sqlite()) {
+        // Kept in the schema: a view and a trigger are made, but neither
+        // runs the function.
+        ASSERT_EQ(Send("exec_sql", "create view v_tok as select fts3_tokenizer('simple') as x"), "success");
+        ASSERT_EQ(Send("exec_sql", "create trigger tr_tok after insert on t_tok begin update t_tok set a = "
+                                   "fts3_tokenizer('simple', " + pointer + "); end"),
+                  "success");
+        for (const CCase& c : {CCase{"select2", "select hex(x) from v_tok"}, CCase{"exec_sql", "select x from v_tok"},
+                               CCase{"exec_sql", "insert into t_tok(a) values('t')"}}) {
+            const std::string reply = Send(c.cmd, c.sql);
+            EXPECT_EQ(reply.substr(0, 3), "-1|") << c.cmd << ": " << c.sql << ": " << reply;
+            EXPECT_NE(reply.find("fts3_tokenizer"), std::string::npos) << c.sql << ": " << reply;
+            ExpectServing(c.sql);
+        }
+        // Every connection holds the schema untrusted: a view calls only
+        // innocuous functions, on the main connection, the readers and a
+        // paged query's own.
+        for (const char* cmd : {"select", "select2"})
+            EXPECT_EQ(Send(cmd, "pragma trusted_schema"), std::string(cmd) == "select" ? "0\n" : "trusted_schema\n0\n")
+                << cmd;
+        ASSERT_EQ(Send("exec_sql", "create view v_json as select json('[1]') as j"), "success");
+        for (const char* cmd : {"exec_sql", "select2", "select_prepare"}) {
+            const std::string reply = Send(cmd, "select j from v_json");
+            EXPECT_EQ(reply.substr(0, 3), "-1|") << cmd << ": " << reply;
+            EXPECT_NE(reply.find("unsafe use of json()"), std::string::npos) << cmd << ": " << reply;
+        }
+        // FTS tables made afterwards use the tokenizers as built.
+        for (const char* module : {"fts3", "fts4"}) {
+            const std::string table = std::string("f_") + module;
+            ASSERT_EQ(Send("exec_sql", "create virtual table " + table + " using " + module + "(a, tokenize=simple)"),
+                      "success") << module;
+            ASSERT_EQ(Send("exec_sql", "insert into " + table + "(a) values('hello world')"), "success") << module;
+            EXPECT_EQ(Send("select2", "select a from " + table + " where a match 'hello'"), "a\nhello world\n")
+                << module;
+            ExpectServing(module);
+        }
+        EXPECT_EQ(Send("select2", "select count(*) as n from t_tok"), "n\n0\n");
+    }
+}
+
+// The SQLite ODBC driver gives its connection functions that read and write
+// any file the service may (blob_import, blob_export): they are refused as
+// the library's own are. lumenolite and PostgreSQL do not know them.
+TEST_P(StatementReachTest, NoStatementReadsOrWritesAFileOfTheServer) {
+    const std::string written = server->Dir() + "/web/blob.htm";
+    const CCase cases[] = {
+        {"select2", "select hex(blob_import('" + server->Dir() + "/" + server->Program() + ".ini'))"},
+        {"select", "select BLOB_IMPORT('/etc/passwd')"},
+        {"exec_sql", "select blob_export(x'3c703e', '" + written + "')"},
+        {"select2", "select \"Blob_Export\"('x', '" + written + "')"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.cmd) + ": " + c.sql;
+        const std::string reply = Send(c.cmd, c.sql);
+        if (GetParam() == "Lumeno")
+            EXPECT_EQ(reply, kServerFileRefused) << what;
+        else
+            EXPECT_EQ(reply.substr(0, 3), "-1|") << what << ": " << reply;
+        ExpectServing(what);
+    }
+    EXPECT_FALSE(Exists(written));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, StatementReachTest, AllPrograms());

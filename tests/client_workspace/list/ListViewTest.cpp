@@ -218,16 +218,23 @@ TEST_F(WorkspaceTest, LongResultsArePagedToTheEnd)
     EXPECT_EQ(answerer.m_texts.last(), grid.LastError());
     EXPECT_TRUE(grid.LastError().contains("select_finish")) << grid.LastError().toStdString();
 
-    // A session the server ended midway: the client logs in again and the
-    // list goes on to the end.
+    // A session the server ended midway takes its paged queries with it:
+    // the client logs in again, the rows so far stay and the user is told;
+    // the next query goes on to the end.
     QueryAll(view);
     ASSERT_TRUE(grid.IsPaging());
     const std::string ended = ctx.m_http.GetSessionId();
     ctx.m_http.PerformCommand("web_logout", ("id=" + ended).c_str(), reply);
+    const int told = answerer.m_texts.size();
+    grid.FinishPaging();
+    EXPECT_TRUE(grid.IsIncomplete());
+    EXPECT_EQ(grid.RowCount(), 1000);
+    EXPECT_EQ(answerer.m_texts.size(), told + 1);
+    EXPECT_NE(ctx.m_http.GetSessionId(), ended);
+    QueryAll(view);
     grid.FinishPaging();
     EXPECT_FALSE(grid.IsIncomplete()) << grid.LastError().toStdString();
     EXPECT_EQ(grid.RowCount(), 2500);
-    EXPECT_NE(ctx.m_http.GetSessionId(), ended);
 }
 
 TEST_F(WorkspaceTest, ColumnChoiceIsStoredAndKeyColumnsStay)
