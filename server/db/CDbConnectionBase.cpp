@@ -515,34 +515,28 @@ bool CDbConnectionBase::SelectFinish(const char* slotId) {
     return ResetSlot(*slot, id, -1);
 }
 
-void CDbConnectionBase::CloseIdleSlots() {
-    const int idle = std::min(GetOptions().idleSeconds, kMostIdleSeconds);
+void CDbConnectionBase::CloseSlotsWhere(const std::function<bool(const CSlot&)>& close, int idleSeconds) {
     for (int i = 0; i < CQuerySlotTable<CPagedCursor>::kSlotCount; ++i) {
         CSlot& slot = m_slots.At(i);
         std::string id;
         {
             std::lock_guard<std::mutex> lock(m_slotMutex);
-            if (!slot.inUse || slot.slotId.empty() || time(nullptr) - slot.lastUse < idle)
-                continue;
+            if (!slot.inUse || slot.slotId.empty() || !close(slot)) continue;
             id = slot.slotId;
         }
-        ResetSlot(slot, id, idle);
+        ResetSlot(slot, id, idleSeconds);
     }
+}
+
+void CDbConnectionBase::CloseIdleSlots() {
+    const int idle = std::min(GetOptions().idleSeconds, kMostIdleSeconds);
+    const time_t now = time(nullptr);
+    CloseSlotsWhere([&](const CSlot& slot) { return now - slot.lastUse >= idle; }, idle);
 }
 
 void CDbConnectionBase::CloseSlotsOf(const std::string& owner) {
     if (owner.empty()) return;
-    for (int i = 0; i < CQuerySlotTable<CPagedCursor>::kSlotCount; ++i) {
-        CSlot& slot = m_slots.At(i);
-        std::string id;
-        {
-            std::lock_guard<std::mutex> lock(m_slotMutex);
-            if (!slot.inUse || slot.slotId.empty() || strcasecmp(slot.owner.c_str(), owner.c_str()) != 0)
-                continue;
-            id = slot.slotId;
-        }
-        ResetSlot(slot, id, -1);
-    }
+    CloseSlotsWhere([&](const CSlot& slot) { return strcasecmp(slot.owner.c_str(), owner.c_str()) == 0; }, -1);
 }
 
 std::vector<CDbConnectionBase::CLane*> CDbConnectionBase::AllLanes() {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -175,6 +176,9 @@ private:
     // Frees the slot holding id when it still does (and, with idleSeconds
     // >= 0, is idle that long); true when freed.
     bool ResetSlot(CSlot& slot, const std::string& id, int idleSeconds);
+    // Frees every slot in use that close picks (read under the slot lock),
+    // as ResetSlot does.
+    void CloseSlotsWhere(const std::function<bool(const CSlot&)>& close, int idleSeconds);
 
     mutable std::mutex m_stateMutex;  // options, error, the reader lanes
     CDbOptions m_options;

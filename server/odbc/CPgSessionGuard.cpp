@@ -37,6 +37,9 @@ const struct {
 // the users after it.
 const char* const kKeptSettings[] = {"TimeZone", "work_mem", "transaction_read_only"};
 
+// The users compared first, then the settings.
+const size_t kUsers = 2;
+
 // The compared values' names, in the order of Compared's expressions.
 std::vector<std::string> ComparedNames() {
     std::vector<std::string> names = {"current_user", "session_user"};
@@ -47,10 +50,11 @@ std::vector<std::string> ComparedNames() {
 
 // The compared values as a list of expressions.
 std::string Compared() {
-    std::string sql = "current_user::pg_catalog.text, session_user::pg_catalog.text";
-    for (const std::string& name : ComparedNames()) {
-        if (name != "current_user" && name != "session_user")
-            sql += ", pg_catalog.current_setting('" + name + "')";
+    const std::vector<std::string> names = ComparedNames();
+    std::string sql;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) sql += ", ";
+        sql += i < kUsers ? names[i] + "::pg_catalog.text" : "pg_catalog.current_setting('" + names[i] + "')";
     }
     return sql;
 }
@@ -213,7 +217,7 @@ bool CPgSessionGuard::Judge(const std::vector<std::string>& columns, bool server
     for (size_t i = 0; i < m_baseline.size(); ++i) {
         if (row[kCheckHead + i] == m_baseline[i]) continue;
         names += (names.empty() ? "" : ", ") + compared[i];
-        if (i < 2) {
+        if (i < kUsers) {
             user = true;
         } else if (compared[i] != "transaction_read_only") {  // the rollback's
             add("SET " + compared[i] + " = " + DollarQuoted(m_baseline[i]));

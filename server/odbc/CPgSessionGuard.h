@@ -60,9 +60,10 @@ public:
     // when only a new logon will do); open tells whether a transaction is.
     bool Judge(const std::vector<std::string>& row, bool serverCommits, int limitSeconds,
                std::string& reason, std::string& back, bool& open) const;
+    // What Judge gives in back when only a new logon sets the session back.
+    static const char kUnknown[];
     // The reason when the check itself failed (state is its SQLSTATE): a
     // statement time limit cut short must have been changed.
-    static const char kUnknown[];
     static std::string FailedCheckText(const std::string& state, const std::string& error);
 
 private:

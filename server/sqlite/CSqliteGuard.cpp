@@ -79,8 +79,7 @@ void CSqliteGuard::Bind(sqlite3* db) {
     // fts3_tokenizer from giving an address), the shadow tables and the
     // schema's format out of reach of statements, and code kept in the
     // schema (views, triggers, defaults) limited to innocuous functions.
-    sqlite3_enable_load_extension(m_db, 0);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_enable_load_extension(m_db, 0);  // the C call and the SQL function both
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
