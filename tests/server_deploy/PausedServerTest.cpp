@@ -4,6 +4,7 @@
 // and takes it back once it continues (SIGUSR2).
 #include "AddressClient.h"
 #include "DeployCluster.h"
+#include "FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,15 @@ TEST(PausedServerTest, APausedServersClientsAreMovedUntilItContinues)
     // From the pause on, a new login from the paused server's address every
     // quarter second, each on its own connection, until one is served: those
     // sent to the paused server wait there.
+    // The pause holds once the server logs it: a login sent before may
+    // still be served there.
+    const std::string log = cluster.Server(paused).Dir() + "/" + cluster.Server(paused).Program() + ".log";
+    const size_t logStart = ReadFileText(log).size();
     kill(cluster.Server(paused).Pid(), SIGUSR1);
     const Clock::time_point pause = Clock::now();
+    while (ReadFileText(log).find("paused\n", logStart) == std::string::npos && SecondsSince(pause) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(ReadFileText(log).find("paused\n", logStart), std::string::npos) << "no pause logged in 10 s";
     std::atomic<bool> served{false};
     std::mutex mutex;
     double firstServed = 0;
